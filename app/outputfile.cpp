@@ -1,0 +1,142 @@
+#include "app/outputfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+// Under a file-size limit the kernel kills a writer with SIGXFSZ unless it is ignored; the
+// writer needs the failed write (EFBIG) instead, to keep the older document and say so.
+void IgnoreFileSizeSignal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current;
+        if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            std::signal(SIGXFSZ, SIG_IGN);
+        }
+    });
+}
+
+// Writes a symbolic link's target rather than replacing the link.
+std::string ResolveTarget(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved)) return resolved;
+    }
+    return path;
+}
+
+// Write permission as the user sees it: for root too, a file or folder without any write
+// bit counts as write-protected, as a read-only attribute does for an administrator.
+bool Writable(const std::string& path, const struct stat& st) {
+    if (::access(path.c_str(), W_OK) != 0) return false;
+    return ::geteuid() != 0 || (st.st_mode & 0222) != 0;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return std::string();
+    return path.substr(0, slash + 1);
+}
+
+std::string BaseNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+COutputFile::~COutputFile() { Abandon(); }
+
+bool COutputFile::Open(const std::string& path) {
+    Abandon();
+    m_keepMode = -1;
+    if (path.empty()) return false;
+    IgnoreFileSizeSignal();
+
+    m_target = ResolveTarget(path);
+    struct stat st;
+    if (::stat(m_target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode) || !Writable(m_target, st)) return false;
+        m_keepMode = static_cast<int>(st.st_mode & 07777);
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    const std::string folder = DirectoryOf(m_target).empty() ? "." : DirectoryOf(m_target);
+    struct stat dirStat;
+    if (::stat(folder.c_str(), &dirStat) != 0 || !Writable(folder, dirStat)) return false;
+
+    // A hidden name in the target's folder, so the rename stays on one filesystem.
+    static std::atomic<unsigned> counter{0};
+    const std::string prefix = DirectoryOf(m_target) + "." + BaseNameOf(m_target) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = prefix + std::to_string(::getpid()) + "-" +
+                                std::to_string(counter.fetch_add(1)) + ".tmp";
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_tempPath = std::move(candidate);
+            m_failed = false;
+            m_buffer.clear();
+            m_buffer.reserve(kFlushSize + 4096);
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    m_target.clear();
+    return false;
+}
+
+void COutputFile::Flush() {
+    const char* data = m_buffer.data();
+    std::size_t left = m_buffer.size();
+    while (!m_failed && left > 0) {
+        const ssize_t n = ::write(m_fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            m_failed = true;
+            break;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    m_buffer.clear();
+}
+
+bool COutputFile::Commit() {
+    if (m_fd < 0) return false;
+    Flush();
+    if (!m_failed && m_keepMode >= 0 && ::fchmod(m_fd, static_cast<mode_t>(m_keepMode)) != 0)
+        m_failed = true;
+    if (::close(m_fd) != 0) m_failed = true;
+    m_fd = -1;
+    if (!m_failed && ::rename(m_tempPath.c_str(), m_target.c_str()) != 0) m_failed = true;
+    if (m_failed) {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+        return false;
+    }
+    m_tempPath.clear();
+    return true;
+}
+
+void COutputFile::Abandon() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tempPath.empty()) {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+    }
+    m_buffer.clear();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The output document: written to a temporary file beside the target through one large
+// buffer, and renamed into place only when every byte has been written and the file closed
+// without error. Until then an older document at the target stays as it was.
+#include <string>
+#include <string_view>
+
+class COutputFile {
+public:
+    COutputFile() = default;
+    // Removes the temporary file unless Commit succeeded.
+    ~COutputFile();
+    COutputFile(const COutputFile&) = delete;
+    COutputFile& operator=(const COutputFile&) = delete;
+
+    // Creates the temporary file beside path. False (nothing created) for an empty path, a
+    // directory, a write-protected existing file, or a folder that is missing or refuses
+    // new files.
+    bool Open(const std::string& path);
+
+    // Appends bytes; a failed write is remembered and reported by Commit.
+    void Write(std::string_view bytes) {
+        m_buffer.append(bytes);
+        if (m_buffer.size() >= kFlushSize) Flush();
+    }
+    // The buffer itself, for writers that format in place; call Written() afterwards.
+    std::string& Buffer() { return m_buffer; }
+    void Written() {
+        if (m_buffer.size() >= kFlushSize) Flush();
+    }
+
+    // Flushes, closes and renames into place. False on any failure: the temporary file is
+    // removed and the target left untouched.
+    bool Commit();
+    // Drops everything written: the temporary file is removed, the target left untouched.
+    void Abandon();
+
+    const std::string& TemporaryPath() const { return m_tempPath; }
+
+private:
+    static constexpr std::size_t kFlushSize = 1u << 20;
+    void Flush();
+
+    std::string m_target;
+    std::string m_tempPath;
+    std::string m_buffer;
+    int m_fd = -1;
+    int m_keepMode = -1;  // the replaced file's permission bits, or -1 for a new file
+    bool m_failed = false;
+};

@@ -1,0 +1,95 @@
+#include "platform/codepage.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+bool IsAscii(std::string_view text) {
+    for (unsigned char c : text) {
+        if (c >= 0x80) return false;
+    }
+    return true;
+}
+
+// One conversion descriptor per thread and direction, made again when the locale's codeset
+// changes.
+class Converter {
+public:
+    Converter(bool toUtf8) : m_toUtf8(toUtf8) {}
+    ~Converter() {
+        if (m_cd != reinterpret_cast<iconv_t>(-1)) iconv_close(m_cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts text, appending to out; an undecodable byte becomes the replacement text.
+    void Convert(std::string_view text, std::string& out, const char* replacement) {
+        if (!Ready()) {
+            out.append(text);
+            return;
+        }
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        char* in = const_cast<char*>(text.data());
+        std::size_t inLeft = text.size();
+        char buffer[1024];
+        while (inLeft > 0) {
+            char* outPtr = buffer;
+            std::size_t outLeft = sizeof buffer;
+            const std::size_t r = iconv(m_cd, &in, &inLeft, &outPtr, &outLeft);
+            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+            if (r != static_cast<std::size_t>(-1)) continue;
+            if (errno == E2BIG) continue;
+            // An invalid or incomplete sequence: replace one byte and go on.
+            out.append(replacement);
+            ++in;
+            --inLeft;
+            iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        iconv(m_cd, nullptr, nullptr, &outPtr, &outLeft);
+        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+    }
+
+private:
+    bool Ready() {
+        const char* codeset = nl_langinfo(CODESET);
+        if (m_cd != reinterpret_cast<iconv_t>(-1) && m_codeset == codeset) return true;
+        if (m_cd != reinterpret_cast<iconv_t>(-1)) iconv_close(m_cd);
+        m_codeset = codeset;
+        m_cd = m_toUtf8 ? iconv_open("UTF-8", codeset) : iconv_open(codeset, "UTF-8");
+        return m_cd != reinterpret_cast<iconv_t>(-1);
+    }
+
+    bool m_toUtf8;
+    std::string m_codeset;
+    iconv_t m_cd = reinterpret_cast<iconv_t>(-1);
+};
+
+}  // namespace
+
+void AppendAnsiAsUtf8(std::string_view text, std::string& out) {
+    if (IsAscii(text)) {
+        out.append(text);
+        return;
+    }
+    thread_local Converter converter(true);
+    converter.Convert(text, out, "\xEF\xBF\xBD");
+}
+
+std::string Utf8ToAnsi(std::string_view utf8) {
+    if (IsAscii(utf8)) return std::string(utf8);
+    thread_local Converter converter(false);
+    std::string out;
+    converter.Convert(utf8, out, "?");
+    return out;
+}
+
+bool LocaleIsUtf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return std::strcmp(codeset, "UTF-8") == 0;
+}

@@ -1,0 +1,147 @@
+#pragma once
+// Attribute records, field definitions, and the record sets that hold records keyed by id.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <shapefil.h>
+
+#include <string>
+#include <vector>
+
+#include "spatial/features.h"
+
+
+// Field type codes.
+constexpr int kFieldText = 0;
+constexpr int kFieldInteger = 1;
+constexpr int kFieldReal = 2;
+constexpr int kFieldOther = 99;
+
+// Mutual exclusion between threads; not re-entrant.
+class CLock {
+public:
+    CLock() = default;
+    ~CLock() = default;
+    CLock(const CLock&) = delete;
+    CLock& operator=(const CLock&) = delete;
+    void Lock() { m_mutex.lock(); }
+    void Unlock() { m_mutex.unlock(); }
+
+private:
+    std::mutex m_mutex;
+};
+
+// Base of every attribute record.
+class CRecord : public CFeature {
+public:
+    explicit CRecord(int id) : CFeature(id) {}
+    ~CRecord() override = default;
+};
+
+// The values of one table row as texts, in column order, copied and owned by the record.
+class CAttributeRecord : public CRecord {
+public:
+    explicit CAttributeRecord(int id) : CRecord(id) {}
+    ~CAttributeRecord() override = default;
+
+    void AddValue(const char* text) { m_values.emplace_back(text); }
+    int GetValueCount() const { return static_cast<int>(m_values.size()); }
+    // The value at index; an empty text for an index past the values.
+    const std::string& GetValue(std::uint32_t index) const;
+    // The value read by the text-to-number rule; 0.0 for an index past the values.
+    double GetValueAsNumber(std::uint32_t index) const;
+
+private:
+    std::vector<std::string> m_values;
+};
+
+// The name and type code of one column.
+class CFieldDef {
+public:
+    CFieldDef(const std::string& name, int type) : m_name(name), m_type(type) {}
+    virtual ~CFieldDef() = default;
+    const std::string& GetName() const { return m_name; }
+    int GetType() const { return m_type; }
+
+private:
+    std::string m_name;
+    int m_type;
+};
+
+// The column definitions of a table in column order; owns every definition.
+class CFieldDefList {
+public:
+    CFieldDefList() = default;
+    virtual ~CFieldDefList();
+    CFieldDefList(const CFieldDefList&) = delete;
+    CFieldDefList& operator=(const CFieldDefList&) = delete;
+
+    int GetCount() const { return static_cast<int>(m_defs.size()); }
+    // The definition at index; null for an index past the end.
+    CFieldDef* GetAt(std::uint32_t index) const;
+    void Add(CFieldDef* def) { m_defs.push_back(def); }
+
+private:
+    std::vector<CFieldDef*> m_defs;
+};
+
+// Records keyed by id (read as unsigned, so a negative id sorts last) with a walk cursor.
+class CRecordMap : public CFeatureSet {
+public:
+    explicit CRecordMap(int category) : CFeatureSet(category), m_cursor(m_records.end()) {}
+    ~CRecordMap() override;
+
+    // Files the record under its id; a record already held under that id is let go, not
+    // deleted.
+    void Add(CFeature* record) override;
+    int GetCount() override;
+    void Clear() override;
+    virtual void Reset();
+    virtual CRecord* Next();
+
+protected:
+    using RecordTable = std::map<std::uint32_t, CRecord*>;
+    RecordTable m_records;
+    RecordTable::iterator m_cursor;
+};
+
+// A record map with the table's field definitions (owned), field lookup and value search.
+class CRecordSet : public CRecordMap {
+public:
+    explicit CRecordSet(CFieldDefList* fields);
+    ~CRecordSet() override;
+
+    virtual CRecord* FindByValue(int field, const std::string& value);
+    // The held record with that id; nothing is loaded.
+    virtual CRecord* GetById(int id);
+
+    int GetFieldCount() const;
+    // Type code of the field; kFieldOther for an index outside the fields.
+    int GetFieldType(int index) const;
+    // Name of the field; an empty text for an index outside the fields.
+    const std::string& GetFieldName(int index) const;
+    // Index of the first field whose name equals name exactly; -1 when none does.
+    int GetFieldIndex(const std::string& name) const;
+    const CFieldDefList* GetFields() const { return m_fields; }
+
+private:
+    CFieldDefList* m_fields;
+};
+
+// The record set of an open dBASE table: a row is read on first request and cached; a
+// sequential walk empties the cache once it holds more than 1000 records. Lazy lookups are
+// serialised by the set's lock. The table handle is borrowed.
+class CDbfRecordSet : public CRecordSet {
+public:
+    CDbfRecordSet(CFieldDefList* fields, DBFHandle table);
+    ~CDbfRecordSet() override;
+
+    void Reset() override;
+    CRecord* Next() override;
+    CRecord* GetById(int id) override;
+
+private:
+    DBFHandle m_table;
+    CLock* m_lock;
+    std::int32_t m_row = 0;
+};

@@ -1,0 +1,159 @@
+#pragma once
+// Data sources: the root of every source, the spatial layers with the shapefile layer, and
+// the attribute tables with the dBASE table.
+#include <cstdint>
+#include <shapefil.h>
+
+#include <string>
+#include <vector>
+
+#include "common/geotypes.h"
+#include "platform/window.h"
+#include "spatial/features.h"
+
+
+class CAttributeSource;
+
+// Root of every source: path, name, category and the content set it owns.
+class CDataSource {
+public:
+    CDataSource(const std::string& name, const std::string& path, int category);
+    // Deletes the content set, if any.
+    virtual ~CDataSource();
+    CDataSource(const CDataSource&) = delete;
+    CDataSource& operator=(const CDataSource&) = delete;
+
+    virtual bool IsLoaded() = 0;
+
+    // The set the concrete source made; null before a successful Open.
+    CFeatureSet* GetContent() const { return m_content; }
+    const std::string& GetPath() const { return m_path; }
+    const std::string& GetName() const { return m_name; }
+    int GetCategory() const { return m_category; }
+
+protected:
+    // Replaces the content set, deleting any earlier one.
+    void SetContent(CFeatureSet* content);
+
+    CFeatureSet* m_content = nullptr;
+    std::string m_path;
+    int m_category;
+    std::string m_name;
+};
+
+// An abstract spatial layer with bounds, a load with stop flag and progress, and a link to
+// its attribute source (not owned).
+class CLayerSource : public CDataSource {
+public:
+    CLayerSource(const std::string& name, const std::string& path, int category);
+    ~CLayerSource() override = default;
+
+    void SetAttributeSource(CAttributeSource* source) { m_attributeSource = source; }
+    CAttributeSource* GetAttributeSource() const { return m_attributeSource; }
+
+    bool IsLoaded() override = 0;
+    virtual bool Open(bool* stop, WindowHandle window, bool flag) = 0;
+    virtual void GetBounds(GeoRect& bounds) = 0;
+    virtual int Load(GeoRect* extent, bool* stop, WindowHandle window, bool flag) = 0;
+    // Does nothing here.
+    virtual void SetBounds(const GeoRect& bounds);
+
+private:
+    CAttributeSource* m_attributeSource = nullptr;
+};
+
+// An abstract layer of vector features that returns one feature by id.
+class CVectorLayer : public CLayerSource {
+public:
+    CVectorLayer(const std::string& name, const std::string& path, int formatCode);
+    ~CVectorLayer() override = default;
+
+    // The content set's feature with that id; null when there is none or no content set.
+    virtual CFeature* GetFeature(int id);
+
+    int GetFormatCode() const { return m_formatCode; }
+
+private:
+    int m_formatCode;
+};
+
+// A layer read from an ESRI shapefile (.shp with its .shx) through shapelib. Its content set
+// is a COwnedGeometrySet of CShapeGeometry, one per readable shape record.
+class CShapeLayer : public CVectorLayer {
+public:
+    CShapeLayer(const std::string& name, const std::string& path);
+    // Closes the shapefile, then the bases delete the content set.
+    ~CShapeLayer() override;
+
+    bool IsLoaded() override;
+    // Opens the file and creates an empty set of the kind the shape type gives (polygon 2,
+    // arc 1, point 0). False for a missing path, an extension other than .shp/.SHP, a file
+    // shapelib cannot open, or any other shape type (the header values are then kept).
+    bool Open(bool* stop, WindowHandle window, bool flag) override;
+    void GetBounds(GeoRect& bounds) override;
+    // Reads every record once, posting progress to window; returns the set's count. A record
+    // shapelib cannot read is left out of the set. 0 without a content set.
+    int Load(GeoRect* extent, bool* stop, WindowHandle window, bool flag) override;
+    void SetBounds(const GeoRect& bounds) override;
+
+    // Header values after Open: record count, shapelib shape type, and whether the header
+    // was read at all (tells a refused shape type from a file that did not open).
+    int GetShapeCount() const { return m_shapeCount; }
+    int GetShapeType() const { return m_shapeType; }
+    bool HeaderRead() const { return m_handle != nullptr; }
+
+private:
+    SHPHandle m_handle = nullptr;
+    int m_shapeCount = 0;
+    int m_shapeType = 0;
+    GeoRect m_bounds;
+    bool m_loaded = false;
+};
+
+// An abstract source of attribute records (category 1).
+class CAttributeSource : public CDataSource {
+public:
+    CAttributeSource(const std::string& name, const std::string& path, int category);
+    ~CAttributeSource() override = default;
+
+    bool IsLoaded() override = 0;
+    virtual bool Open(bool* stop, WindowHandle window) = 0;
+};
+
+// An abstract attribute table with two loads and two forwarders to the field definitions.
+class CTableSource : public CAttributeSource {
+public:
+    CTableSource(const std::string& name, const std::string& path);
+    ~CTableSource() override = default;
+
+    bool IsLoaded() override = 0;
+    bool Open(bool* stop, WindowHandle window) override = 0;
+    virtual int LoadRecords(std::vector<std::int32_t>& ids, bool* stop) = 0;
+    virtual int LoadAll(CDataSource* source, bool* stop) = 0;
+
+    // The record set's field count; 0 without a content set.
+    int GetFieldCount();
+    // The record set's name of field index; an empty text without a content set or for an
+    // index outside the fields.
+    const std::string& GetFieldName(int index);
+};
+
+// A table read from a dBASE file through shapelib. Its content set is a CDbfRecordSet that
+// reads rows on demand through the table's handle.
+class CDbfTable : public CTableSource {
+public:
+    CDbfTable(const std::string& name, const std::string& path);
+    // Closes the file, then the bases delete the record set.
+    ~CDbfTable() override;
+
+    bool IsLoaded() override;
+    // False for a missing path, an extension other than .dbf/.DBF, or a file shapelib cannot
+    // open; otherwise reads the field definitions and creates the record set.
+    bool Open(bool* stop, WindowHandle window) override;
+    int LoadRecords(std::vector<std::int32_t>& ids, bool* stop) override;
+    int LoadAll(CDataSource* source, bool* stop) override;
+
+private:
+    DBFHandle m_handle = nullptr;
+    bool m_loaded = false;
+};

@@ -1,0 +1,304 @@
+#include "app/convert.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include "tests/support/messages.h"
+#include "tests/support/testdir.h"
+#include "tools/shapewriter.h"
+
+namespace {
+
+using shapewriter::Rectangle;
+using shapewriter::Reversed;
+using shapewriter::Shape;
+using Messages = std::vector<std::string>;
+
+const std::string kHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
+    "<Document>\r\n"
+    "<Style id=\"symbolStyle\"><LineStyle><color>FFffaa00</color><width>1</width></LineStyle>"
+    "<PolyStyle><color>FFffaa00</color></PolyStyle></Style>\r\n";
+const std::string kPlacemarkHead =
+    "<Placemark>\r\n<styleUrl>#symbolStyle</styleUrl>\r\n<Polygon>\r\n<extrude>1</extrude>\r\n"
+    "<altitudeMode>relativeToGround</altitudeMode>\r\n";
+const std::string kRingHead = "<outerBoundaryIs>\r\n<LinearRing>\r\n<coordinates>\r\n";
+const std::string kRingTail = "</coordinates>\r\n</LinearRing>\r\n</outerBoundaryIs>\r\n";
+const std::string kPlacemarkTail = "</Polygon>\r\n</Placemark>\r\n";
+const std::string kFoot = "</Document>\r\n</kml>";
+
+// Three features: a square at negative longitude, a block with a courtyard, a null shape.
+void WriteThreeFeatures(const TestDir& dir, const std::string& name = "city") {
+    std::vector<Shape> shapes(3);
+    shapes[0].parts = {{{-122.084, 37.422}, {-122.084, 37.5}, {-122.0, 37.5}, {-122.084, 37.422}}};
+    shapes[1].parts = {Rectangle(0, 0, 10, 10), Reversed(Rectangle(4, 4, 6, 6))};
+    ASSERT_TRUE(shapewriter::WriteShapes(dir.File(name + ".shp"), shapewriter::kPolygon, shapes));
+    ASSERT_TRUE(shapewriter::WriteTable(dir.File(name + ".dbf"),
+                                        {{"NAME", 'C', 10, 0}, {"HEIGHT", 'N', 10, 2}, {"LEVELS", 'N', 3, 0}},
+                                        {{"a", "12", "3"}, {"b", "30", "x"}, {"c", "7.5", "1"}}));
+}
+
+std::string ExpectedThreeFeatures(const std::string& h0, const std::string& h1) {
+    return kHead + kPlacemarkHead + kRingHead +                                      //
+           "-122.084000,37.422000," + h0 + "\r\n" + "-122.084000,37.500000," + h0 + "\r\n" +
+           "-122.000000,37.500000," + h0 + "\r\n" + "-122.084000,37.422000," + h0 + "\r\n" +
+           kRingTail + kPlacemarkTail + kPlacemarkHead + kRingHead +                 //
+           "0.000000,0.000000," + h1 + "\r\n0.000000,10.000000," + h1 + "\r\n" +      //
+           "10.000000,10.000000," + h1 + "\r\n10.000000,0.000000," + h1 + "\r\n" +    //
+           "0.000000,0.000000," + h1 + "\r\n" + kRingTail + kRingHead +                //
+           "4.000000,4.000000," + h1 + "\r\n6.000000,4.000000," + h1 + "\r\n" +       //
+           "6.000000,6.000000," + h1 + "\r\n4.000000,6.000000," + h1 + "\r\n" +       //
+           "4.000000,4.000000," + h1 + "\r\n" + kRingTail + kPlacemarkTail +           //
+           kPlacemarkHead + kPlacemarkTail + kFoot;
+}
+
+ConversionRequest Request(const TestDir& dir, const std::string& height = "0") {
+    ConversionRequest r;
+    r.shpPath = dir.File("city.shp");
+    r.kmlPath = dir.File("city.kml");
+    r.heightText = height;
+    r.scaleText = "1";
+    return r;
+}
+
+TEST(ConvertDocument, FixedHeightDocumentMatchesByteForByte) {
+    TestDir dir;
+    WriteThreeFeatures(dir);
+    RecordingSink sink;
+    EXPECT_EQ(RunConversion(Request(dir, "12.5m"), sink), ConversionOutcome::Written);
+    EXPECT_EQ(sink.messages, Messages{"Completed"});
+    const std::string doc = ReadFileBytes(dir.File("city.kml"));
+    ASSERT_FALSE(doc.empty());
+    EXPECT_EQ(doc, ExpectedThreeFeatures("12.500000", "12.500000"));
+}
+
+TEST(ConvertDocument, SameBytesUnderACommaDecimalLocale) {
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    TestDir dir;
+    WriteThreeFeatures(dir);
+    RecordingSink sink;
+    RunConversion(Request(dir, "12.5"), sink);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(ReadFileBytes(dir.File("city.kml")), ExpectedThreeFeatures("12.500000", "12.500000"));
+}
+
+struct HeightCase {
+    const char* what;
+    HeightMode mode;
+    const char* height;
+    const char* field;
+    const char* scale;
+    const char* h0;  // first feature's height as written
+    const char* h1;  // second feature's
+};
+
+class ConvertHeights : public ::testing::TestWithParam<HeightCase> {};
+
+TEST_P(ConvertHeights, HeightsAsTheModeGivesThem) {
+    const HeightCase& c = GetParam();
+    TestDir dir;
+    WriteThreeFeatures(dir);
+    ConversionRequest r = Request(dir, c.height);
+    r.mode = c.mode;
+    r.fieldName = c.field;
+    r.scaleText = c.scale;
+    RecordingSink sink;
+    EXPECT_EQ(RunConversion(r, sink), ConversionOutcome::Written) << c.what;
+    EXPECT_EQ(sink.messages, Messages{"Completed"}) << c.what;
+    EXPECT_EQ(ReadFileBytes(dir.File("city.kml")), ExpectedThreeFeatures(c.h0, c.h1)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertHeights,
+    ::testing::Values(
+        HeightCase{"text that is not a number", HeightMode::Fixed, "abc", "", "1", "0.000000", "0.000000"},
+        HeightCase{"empty height", HeightMode::Fixed, "", "", "1", "0.000000", "0.000000"},
+        HeightCase{"negative", HeightMode::Fixed, "-3", "", "1", "-3.000000", "-3.000000"},
+        HeightCase{"exponent", HeightMode::Fixed, "1e3", "", "1", "1000.000000", "1000.000000"},
+        HeightCase{"fixed mode ignores the field", HeightMode::Fixed, "2", "HEIGHT", "9", "2.000000",
+                   "2.000000"},
+        HeightCase{"field times one", HeightMode::Field, "99", "HEIGHT", "1", "12.000000", "30.000000"},
+        HeightCase{"field times a half", HeightMode::Field, "99", "HEIGHT", "0.5", "6.000000",
+                   "15.000000"},
+        HeightCase{"scale that is not a number", HeightMode::Field, "99", "HEIGHT", "x", "0.000000",
+                   "0.000000"},
+        HeightCase{"value that is not a number", HeightMode::Field, "99", "LEVELS", "2", "6.000000",
+                   "0.000000"},
+        HeightCase{"text field read as a number", HeightMode::Field, "99", "NAME", "1", "0.000000",
+                   "0.000000"}));
+
+struct FailureCase {
+    const char* what;
+    void (*setup)(const TestDir& dir, ConversionRequest& r);
+    ConversionOutcome outcome;
+    Messages messages;
+};
+
+class ConvertFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ConvertFailures, ReportsAndLeavesTheOlderDocument) {
+    const FailureCase& c = GetParam();
+    TestDir dir;
+    WriteThreeFeatures(dir);
+    ConversionRequest r = Request(dir);
+    ASSERT_TRUE(shapewriter::WriteText(r.kmlPath, "older document"));
+    c.setup(dir, r);
+    RecordingSink sink;
+    EXPECT_EQ(RunConversion(r, sink), c.outcome) << c.what;
+    EXPECT_EQ(sink.messages, c.messages) << c.what;
+    EXPECT_EQ(ReadFileBytes(dir.File("city.kml")), "older document") << c.what;
+}
+
+void Nothing(const TestDir&, ConversionRequest&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertFailures,
+    ::testing::Values(
+        FailureCase{"empty shapefile path", [](const TestDir&, ConversionRequest& r) { r.shpPath = ""; },
+                    ConversionOutcome::NotFound, {"Shp file is not found."}},
+        FailureCase{"missing shapefile",
+                    [](const TestDir& d, ConversionRequest& r) { r.shpPath = d.File("none.shp"); },
+                    ConversionOutcome::NotFound, {"Shp file is not found."}},
+        FailureCase{"missing index",
+                    [](const TestDir& d, ConversionRequest&) { std::remove(d.File("city.shx").c_str()); },
+                    ConversionOutcome::NotOpened, {"Shp file is not opened.", "Completed"}},
+        FailureCase{"wrong extension case",
+                    [](const TestDir& d, ConversionRequest& r) {
+                        std::rename(d.File("city.shp").c_str(), d.File("city.Shp").c_str());
+                        r.shpPath = d.File("city.Shp");
+                    },
+                    ConversionOutcome::NotOpened, {"Shp file is not opened.", "Completed"}},
+        FailureCase{"a folder named like a shapefile",
+                    [](const TestDir& d, ConversionRequest& r) {
+                        mkdir(d.File("x.shp").c_str(), 0755);
+                        r.shpPath = d.File("x.shp");
+                    },
+                    ConversionOutcome::NotOpened, {"Shp file is not opened.", "Completed"}},
+        FailureCase{"line shapefile",
+                    [](const TestDir& d, ConversionRequest&) {
+                        shapewriter::WriteShapes(d.File("city.shp"), shapewriter::kArc,
+                                                 {Shape{{{{0, 0}, {1, 1}}}}});
+                    },
+                    ConversionOutcome::NotPolygon, {"Shp type is not polygon.", "Completed"}},
+        FailureCase{"point shapefile",
+                    [](const TestDir& d, ConversionRequest&) {
+                        shapewriter::WriteShapes(d.File("city.shp"), shapewriter::kPoint,
+                                                 {Shape{{{{0, 0}}}}});
+                    },
+                    ConversionOutcome::NotPolygon, {"Shp type is not polygon.", "Completed"}},
+        FailureCase{"PolygonZ shapefile",
+                    [](const TestDir& d, ConversionRequest&) {
+                        shapewriter::WriteShapes(d.File("city.shp"), shapewriter::kPolygonZ,
+                                                 {Shape{{Rectangle(0, 0, 1, 1)}}});
+                    },
+                    ConversionOutcome::NotPolygon, {"Shp type is not polygon.", "Completed"}},
+        FailureCase{"output is a folder",
+                    [](const TestDir& d, ConversionRequest& r) {
+                        mkdir(d.File("out.kml").c_str(), 0755);
+                        r.kmlPath = d.File("out.kml");
+                    },
+                    ConversionOutcome::NotAccessed, {"Kml file is not accessed.", "Completed"}},
+        FailureCase{"output folder missing",
+                    [](const TestDir& d, ConversionRequest& r) { r.kmlPath = d.File("no/out.kml"); },
+                    ConversionOutcome::NotAccessed, {"Kml file is not accessed.", "Completed"}},
+        FailureCase{"empty output path", [](const TestDir&, ConversionRequest& r) { r.kmlPath = ""; },
+                    ConversionOutcome::NotAccessed, {"Kml file is not accessed.", "Completed"}},
+        FailureCase{"write-protected output",
+                    [](const TestDir&, ConversionRequest& r) { chmod(r.kmlPath.c_str(), 0444); },
+                    ConversionOutcome::NotAccessed, {"Kml file is not accessed.", "Completed"}},
+        FailureCase{"field mode, field missing",
+                    [](const TestDir&, ConversionRequest& r) {
+                        r.mode = HeightMode::Field;
+                        r.fieldName = "height";
+                    },
+                    ConversionOutcome::FieldNotFound, {"Height field is not found.", "Completed"}},
+        FailureCase{"field mode, no field chosen",
+                    [](const TestDir&, ConversionRequest& r) { r.mode = HeightMode::Field; },
+                    ConversionOutcome::FieldNotFound, {"Height field is not found.", "Completed"}},
+        FailureCase{"field mode, no table",
+                    [](const TestDir& d, ConversionRequest& r) {
+                        std::remove(d.File("city.dbf").c_str());
+                        r.mode = HeightMode::Field;
+                        r.fieldName = "HEIGHT";
+                    },
+                    ConversionOutcome::FieldNotFound, {"Height field is not found.", "Completed"}},
+        FailureCase{"not polygon comes before the output check",
+                    [](const TestDir& d, ConversionRequest& r) {
+                        shapewriter::WriteShapes(d.File("city.shp"), shapewriter::kArc,
+                                                 {Shape{{{{0, 0}, {1, 1}}}}});
+                        r.kmlPath = "";
+                    },
+                    ConversionOutcome::NotPolygon, {"Shp type is not polygon.", "Completed"}}));
+
+TEST(ConvertEdges, EmptyPolygonFileGivesHeaderStyleAndFooter) {
+    TestDir dir;
+    ASSERT_TRUE(shapewriter::WriteShapes(dir.File("city.shp"), shapewriter::kPolygon, {}));
+    RecordingSink sink;
+    EXPECT_EQ(RunConversion(Request(dir), sink), ConversionOutcome::Written);
+    EXPECT_EQ(ReadFileBytes(dir.File("city.kml")), kHead + kFoot);
+}
+
+TEST(ConvertEdges, FixedModeWithoutTableOrWithAShortTableWritesEveryFeature) {
+    for (bool dropTable : {true, false}) {
+        TestDir dir;
+        WriteThreeFeatures(dir);
+        if (dropTable) {
+            std::remove(dir.File("city.dbf").c_str());
+        } else {
+            ASSERT_TRUE(shapewriter::WriteTable(dir.File("city.dbf"), {{"HEIGHT", 'N', 10, 2}}, {{"4"}}));
+        }
+        RecordingSink sink;
+        EXPECT_EQ(RunConversion(Request(dir, "1"), sink), ConversionOutcome::Written);
+        EXPECT_EQ(ReadFileBytes(dir.File("city.kml")), ExpectedThreeFeatures("1.000000", "1.000000"));
+    }
+}
+
+TEST(ConvertEdges, FieldModeFeatureWithoutARowStandsOnTheGround) {
+    TestDir dir;
+    WriteThreeFeatures(dir);
+    ASSERT_TRUE(shapewriter::WriteTable(dir.File("city.dbf"), {{"HEIGHT", 'N', 10, 2}}, {{"4"}}));
+    ConversionRequest r = Request(dir, "99");
+    r.mode = HeightMode::Field;
+    r.fieldName = "HEIGHT";
+    RecordingSink sink;
+    EXPECT_EQ(RunConversion(r, sink), ConversionOutcome::Written);
+    EXPECT_EQ(ReadFileBytes(dir.File("city.kml")), ExpectedThreeFeatures("4.000000", "0.000000"));
+}
+
+TEST(ConvertEdges, UpperCaseShpFindsLowerCaseDbf) {
+    TestDir dir;
+    WriteThreeFeatures(dir, "CITY");
+    std::rename(dir.File("CITY.shp").c_str(), dir.File("CITY.SHP").c_str());
+    std::rename(dir.File("CITY.shx").c_str(), dir.File("CITY.SHX").c_str());
+    ConversionRequest r = Request(dir);
+    r.shpPath = dir.File("CITY.SHP");
+    r.mode = HeightMode::Field;
+    r.fieldName = "HEIGHT";
+    RecordingSink sink;
+    EXPECT_EQ(RunConversion(r, sink), ConversionOutcome::Written);
+    EXPECT_EQ(ReadFileBytes(dir.File("city.kml")), ExpectedThreeFeatures("12.000000", "30.000000"));
+}
+
+TEST(ConvertEdges, RunningTwiceWritesTheSameDocument) {
+    TestDir dir;
+    WriteThreeFeatures(dir);
+    RecordingSink first, second;
+    RunConversion(Request(dir, "5"), first);
+    const std::string once = ReadFileBytes(dir.File("city.kml"));
+    RunConversion(Request(dir, "5"), second);
+    EXPECT_EQ(ReadFileBytes(dir.File("city.kml")), once);
+    EXPECT_EQ(first.messages, second.messages);
+}
+
+TEST(ConvertPaths, TablePathIsThePathWithoutExtensionAndDbf) {
+    EXPECT_EQ(TablePathFor("/d/CITY.SHP"), "/d/CITY.dbf");
+    EXPECT_EQ(TablePathFor("/d/a.b.shp"), "/d/a.b.dbf");
+    EXPECT_EQ(TablePathFor("/d/city"), "/d/city.dbf");
+}
+
+}  // namespace
