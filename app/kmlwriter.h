@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/outputfile.h"
+#include "app/vertexformat.h"
 
 class CGeometry;
 
@@ -21,10 +22,6 @@ extern const std::string_view kFooter;
 // Writes text, taken to be in the process locale's codeset, to the file as UTF-8. Pure ASCII
 // goes straight through; a '%' is written as it stands.
 void WriteUtf8Text(COutputFile& file, std::string_view text);
-
-// Appends the vertex line "x,y,h" in fixed notation with six decimals (the digits of
-// "%.6f" in the C locale, whatever the process locale) and CR LF to out.
-void AppendVertexLine(std::string& out, double x, double y, double height);
 
 // Writes one placemark: every part as its own outer ring, every vertex at height.
 void WritePlacemark(COutputFile& file, CGeometry& geometry, double height);
