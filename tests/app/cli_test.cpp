@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ struct CliRun {
     std::string err;
 };
 
-CliRun Run(std::vector<std::string> args) {
+CliRun RunCli(std::vector<std::string> args) {
     args.insert(args.begin(), "vantrel-cli");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
@@ -41,10 +42,12 @@ struct UsageCase {
     std::vector<std::string> args;
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.what; }
+
 class CliUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(CliUsage, UsageErrorsExitTwoWithTheUsage) {
-    const CliRun r = Run(GetParam().args);
+    const CliRun r = RunCli(GetParam().args);
     EXPECT_EQ(r.status, 2) << GetParam().what;
     EXPECT_NE(r.err.find("Usage:"), std::string::npos) << GetParam().what;
 }
@@ -60,12 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"fields without a path", {"fields"}}));
 
 TEST(Cli, HelpAndVersionExitZero) {
-    const CliRun help = Run({"--help"});
+    const CliRun help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* word : {"convert", "fields", "--height", "--field", "--scale", "Exit status"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
-    const CliRun version = Run({"--version"});
+    const CliRun version = RunCli({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "vantrel-cli 1.0.0\n");
 }
@@ -73,7 +76,7 @@ TEST(Cli, HelpAndVersionExitZero) {
 TEST(Cli, ConvertPrintsMessagesOnStandardErrorAndExitsZero) {
     TestDir dir;
     WriteCity(dir);
-    const CliRun r = Run({"convert", dir.File("city.shp"), dir.File("city.kml"), "--height", "-3"});
+    const CliRun r = RunCli({"convert", dir.File("city.shp"), dir.File("city.kml"), "--height", "-3"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "Completed\n");
     EXPECT_TRUE(r.out.empty());
@@ -83,7 +86,7 @@ TEST(Cli, ConvertPrintsMessagesOnStandardErrorAndExitsZero) {
 TEST(Cli, ConvertWithFieldAndNegativeScale) {
     TestDir dir;
     WriteCity(dir);
-    const CliRun r = Run({"convert", dir.File("city.shp"), dir.File("city.kml"), "--field", "HEIGHT",
+    const CliRun r = RunCli({"convert", dir.File("city.shp"), dir.File("city.kml"), "--field", "HEIGHT",
                           "--scale", "-0.5"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(ReadFileBytes(dir.File("city.kml")).find("0.000000,0.000000,-6.000000\r\n"), std::string::npos);
@@ -92,10 +95,10 @@ TEST(Cli, ConvertWithFieldAndNegativeScale) {
 TEST(Cli, ConvertProblemsExitOneWithTheMessagesInOrder) {
     TestDir dir;
     WriteCity(dir);
-    const CliRun missing = Run({"convert", dir.File("none.shp"), dir.File("x.kml")});
+    const CliRun missing = RunCli({"convert", dir.File("none.shp"), dir.File("x.kml")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "Shp file is not found.\n");
-    const CliRun field = Run({"convert", dir.File("city.shp"), dir.File("x.kml"), "--field", "NOPE"});
+    const CliRun field = RunCli({"convert", dir.File("city.shp"), dir.File("x.kml"), "--field", "NOPE"});
     EXPECT_EQ(field.status, 1);
     EXPECT_EQ(field.err, "Height field is not found.\nCompleted\n");
     EXPECT_FALSE(PathExists(dir.File("x.kml")));
@@ -104,14 +107,14 @@ TEST(Cli, ConvertProblemsExitOneWithTheMessagesInOrder) {
 TEST(Cli, FieldsListsNonTextFieldsInTableOrder) {
     TestDir dir;
     WriteCity(dir);
-    const CliRun r = Run({"fields", dir.File("city.shp")});
+    const CliRun r = RunCli({"fields", dir.File("city.shp")});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "HEIGHT\nBUILT\nFLAG\nFLOORS\n");
 }
 
 TEST(Cli, FieldsWithoutATableExitsOne) {
     TestDir dir;
-    const CliRun r = Run({"fields", dir.File("city.shp")});
+    const CliRun r = RunCli({"fields", dir.File("city.shp")});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.empty());
     EXPECT_NE(r.err.find("no attribute table"), std::string::npos);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <clocale>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,8 @@ struct HeightCase {
     const char* h1;  // second feature's
 };
 
+void PrintTo(const HeightCase& c, std::ostream* os) { *os << c.what; }
+
 class ConvertHeights : public ::testing::TestWithParam<HeightCase> {};
 
 TEST_P(ConvertHeights, HeightsAsTheModeGivesThem) {
@@ -139,6 +142,8 @@ struct FailureCase {
     Messages messages;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
+
 class ConvertFailures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(ConvertFailures, ReportsAndLeavesTheOlderDocument) {
@@ -153,8 +158,6 @@ TEST_P(ConvertFailures, ReportsAndLeavesTheOlderDocument) {
     EXPECT_EQ(sink.messages, c.messages) << c.what;
     EXPECT_EQ(ReadFileBytes(dir.File("city.kml")), "older document") << c.what;
 }
-
-void Nothing(const TestDir&, ConversionRequest&) {}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConvertFailures,

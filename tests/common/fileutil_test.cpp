@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "tests/support/testdir.h"
@@ -17,6 +18,8 @@ struct SplitCase {
     std::string extension;
     std::string withoutExtension;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.what; }
 
 class SplitPathTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -66,6 +69,8 @@ struct NumberCase {
     const char* text;
     double value;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class TextToNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
