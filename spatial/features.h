@@ -155,6 +155,10 @@ public:
     // The entry at the cursor (null for a removed one) and the cursor moved on; null at the end.
     virtual CFeature* Next(FeatureCursor& cursor);
 
+    // Makes room for count entries, so a loader that knows its record count adds without
+    // regrowing the array.
+    void Reserve(std::size_t count) { m_features.reserve(count); }
+
 private:
     std::vector<CFeature*> m_features;
     GeoRect* m_bounds;

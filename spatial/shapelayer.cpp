@@ -108,6 +108,7 @@ int CShapeLayer::Load(GeoRect*, bool* stop, WindowHandle window, bool) {
     set->Clear();
     const int kind = set->GetGeometryKind();
     const int count = m_handle->nRecords;
+    if (count > 0) set->Reserve(static_cast<std::size_t>(count));
     int step = count / kProgressMessages;
     if (step == 0) step = 1;
 
