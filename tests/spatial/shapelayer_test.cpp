@@ -3,6 +3,7 @@
 // lookups by id, unreadable records, and a layer opened twice.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -344,6 +345,34 @@ TEST(ShapeLayer, SecondOpenStartsAfresh) {
     EXPECT_FALSE(layer.HeaderRead());
     EXPECT_EQ(layer.GetContent(), nullptr);
     EXPECT_FALSE(layer.IsLoaded());
+}
+
+// An attribute table without a record set that notes its own destruction.
+class NotedTable : public CTableSource {
+public:
+    explicit NotedTable(bool& destroyed) : CTableSource("map_attr", "map.dbf"), m_destroyed(destroyed) {}
+    ~NotedTable() override { m_destroyed = true; }
+    bool IsLoaded() override { return false; }
+    bool Open(bool*, WindowHandle) override { return false; }
+    int LoadRecords(std::vector<std::int32_t>&, bool*) override { return 0; }
+    int LoadAll(CDataSource*, bool*) override { return 0; }
+
+private:
+    bool& m_destroyed;
+};
+
+TEST(ShapeLayer, LeavesItsAttributeSourceAliveWhenDestroyed) {
+    TestDir dir;
+    bool destroyed = false;
+    NotedTable table(destroyed);
+    CShapeLayer* layer = new CShapeLayer("shp", WriteSquares(dir, 2));
+    ASSERT_TRUE(layer->Open(nullptr, nullptr, true));
+    ASSERT_EQ(layer->Load(nullptr, nullptr, nullptr, true), 2);
+    layer->SetAttributeSource(&table);
+    EXPECT_EQ(layer->GetAttributeSource(), &table);
+    // Deleted through the root, as the front end deletes its sources.
+    delete static_cast<CDataSource*>(layer);
+    EXPECT_FALSE(destroyed);
 }
 
 }  // namespace
