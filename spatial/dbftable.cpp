@@ -1,0 +1,125 @@
+#include <shapefil.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/fileutil.h"
+#include "platform/window.h"
+#include "spatial/records.h"
+#include "spatial/shapeio.h"
+#include "spatial/sources.h"
+
+namespace {
+
+// The type code of a column from its dBASE type letter and decimal count. The letter
+// decides, not the result DBFGetFieldInfo reports: shapelib 1.5 calls a D column FTDate
+// and a wide N column without decimals FTDouble, while a date is handled like a number
+// and an N column without decimals is an integer whatever its width.
+int FieldTypeCode(char letter, int decimals) {
+    switch (letter) {
+        case 'N':
+        case 'F':
+        case 'D': return decimals > 0 ? kFieldReal : kFieldInteger;
+        case 'L': return kFieldOther;
+        default: return kFieldText;
+    }
+}
+
+// shapelib 1.5 strips blanks from the end of the 11-byte name area only, so a name padded
+// with blanks and then with zero bytes (the usual dBASE layout) keeps its blanks.
+std::string TrimTrailingBlanks(const char* name) {
+    std::string text(name);
+    const std::size_t end = text.find_last_not_of(' ');
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    return text;
+}
+
+}  // namespace
+
+CDbfTable::CDbfTable(const std::string& name, const std::string& path)
+    : CTableSource(name, path) {}
+
+// The file is closed first; the record set the bases delete afterwards never touches it.
+CDbfTable::~CDbfTable() {
+    if (m_handle) DBFClose(m_handle);
+}
+
+bool CDbfTable::IsLoaded() { return m_loaded; }
+
+// A table opened again starts afresh: the earlier record set (which borrows the handle)
+// goes first, then the earlier file. A failed Open leaves the table closed.
+bool CDbfTable::Open(bool*, WindowHandle) {
+    SetContent(nullptr);
+    if (m_handle) {
+        DBFClose(m_handle);
+        m_handle = nullptr;
+    }
+
+    if (!FileExists(m_path)) return false;
+    // shapelib would also try the other spelling of the extension, or open name.dbf for
+    // name.txt; only the two spellings of the extension are accepted, exactly.
+    const std::string extension = GetPathExtension(m_path);
+    if (extension != ".dbf" && extension != ".DBF") return false;
+    m_handle = OpenTableForReading(m_path);
+    if (!m_handle) return false;
+
+    CFieldDefList* fields = new CFieldDefList;
+    const int fieldCount = DBFGetFieldCount(m_handle);
+    for (int i = 0; i < fieldCount; ++i) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        int width = 0;
+        int decimals = 0;
+        DBFGetFieldInfo(m_handle, i, name, &width, &decimals);
+        const char letter = DBFGetNativeFieldType(m_handle, i);
+        fields->Add(new CFieldDef(TrimTrailingBlanks(name), FieldTypeCode(letter, decimals)));
+    }
+    SetContent(new CDbfRecordSet(fields, m_handle));
+    return true;
+}
+
+// Reads straight through the handle, without the record set's lock. An id outside the
+// table is skipped, as on a table with fields the first read of it fails; so a table
+// without fields gives records for its own rows only. An id given twice is read once.
+int CDbfTable::LoadRecords(std::vector<std::int32_t>& ids, bool* stop) {
+    m_loaded = false;
+    CRecordSet* records = dynamic_cast<CRecordSet*>(m_content);
+    if (!records || !m_handle) return 0;
+    records->Clear();
+
+    const int fieldCount = DBFGetFieldCount(m_handle);
+    const int rowCount = DBFGetRecordCount(m_handle);
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        if (stop && *stop) return 0;
+        const std::int32_t id = ids[k];
+        if (id < 0 || id >= rowCount) continue;
+        // A held record is looked up without a lazy read: this load filled it already.
+        if (records->CRecordSet::GetById(id)) continue;
+
+        CAttributeRecord* record = new CAttributeRecord(id);
+        for (int field = 0; field < fieldCount && record; ++field) {
+            // Copied at once: the next read overwrites the text.
+            const char* text = DBFReadStringAttribute(m_handle, id, field);
+            if (text) {
+                record->AddValue(text);
+            } else {
+                delete record;
+                record = nullptr;
+            }
+        }
+        if (record) records->Add(record);
+    }
+    m_loaded = true;
+    return records->GetCount();
+}
+
+// Rows are read on demand by the record set, so there is nothing to read here; the count
+// is that of the source's content set. A table that is not open has loaded nothing.
+int CDbfTable::LoadAll(CDataSource* source, bool*) {
+    m_loaded = false;
+    if (!m_content || !m_handle) return 0;
+    m_loaded = true;
+    if (!source || !source->GetContent()) return 0;
+    return source->GetContent()->GetCount();
+}
