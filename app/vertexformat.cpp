@@ -1,23 +1,17 @@
 #include "app/vertexformat.h"
 
-#include <charconv>
+#include "common/fixed6.h"
 
-namespace {
-
-void AppendFixed6(std::string& out, double value) {
-    char buffer[400];  // the widest double in fixed notation is 309 digits plus 8
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
-}
-
-}  // namespace
-
+// The line is built on the stack and appended in one piece: one append per vertex instead of
+// one per number and separator.
 void AppendVertexLine(std::string& out, double x, double y, double height) {
-    AppendFixed6(out, x);
-    out.push_back(',');
-    AppendFixed6(out, y);
-    out.push_back(',');
-    AppendFixed6(out, height);
-    out.append("\r\n");
+    char line[3 * kFixed6MaxChars + 4];
+    char* end = FormatFixed6(line, x);
+    *end++ = ',';
+    end = FormatFixed6(end, y);
+    *end++ = ',';
+    end = FormatFixed6(end, height);
+    *end++ = '\r';
+    *end++ = '\n';
+    out.append(line, static_cast<std::size_t>(end - line));
 }
