@@ -1,14 +1,152 @@
 #include "spatial/shapeio.h"
 
+#include <fcntl.h>
 #include <shapefil.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace {
 
 void QuietError(const char*) {}
 
-SAHooks QuietHooks() {
+// A file opened for reading through one window of its bytes. Shapelib asks for every
+// record with a seek and a read; through the C library each such seek costs a system call,
+// even when the bytes are already in its buffer. Here a seek only moves the position, and a
+// read inside the window is a copy. Reads go through pread at the position, so the window
+// never holds a byte the file did not give: a file that is short, or that shrinks while it
+// is open, yields short reads (which shapelib treats as a damaged record), never bytes from
+// outside the file.
+struct WindowFile {
+    static constexpr std::size_t kWindowSize = 256 * 1024;
+
+    int fd = -1;
+    std::uint64_t position = 0;    // where the next read starts
+    std::uint64_t windowStart = 0; // file offset of window[0]
+    std::size_t windowLength = 0;  // bytes of the window that hold file content
+    char* window = nullptr;        // kWindowSize bytes, allocated on the first small read
+};
+
+WindowFile* FromHandle(SAFile file) { return reinterpret_cast<WindowFile*>(file); }
+
+// Reads up to size bytes at offset, retrying after signals; the count read, short at the end
+// of the file or on an error.
+std::size_t ReadAt(int fd, char* into, std::size_t size, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, into + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+// Only reading is offered: these hooks back the library's read-only opens.
+SAFile WindowOpen(const char* filename, const char* access) {
+    if (std::strchr(access, 'r') == nullptr || std::strchr(access, '+') != nullptr ||
+        std::strchr(access, 'w') != nullptr || std::strchr(access, 'a') != nullptr) {
+        return nullptr;
+    }
+    const int fd = ::open(filename, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    WindowFile* file = new (std::nothrow) WindowFile;
+    if (!file) {
+        ::close(fd);
+        return nullptr;
+    }
+    file->fd = fd;
+    return reinterpret_cast<SAFile>(file);
+}
+
+SAOffset WindowRead(void* p, SAOffset size, SAOffset nmemb, SAFile handle) {
+    WindowFile& file = *FromHandle(handle);
+    if (size == 0 || nmemb == 0) return 0;
+    if (nmemb > SIZE_MAX / size) return 0;
+    const std::size_t wanted = static_cast<std::size_t>(size * nmemb);
+    char* into = static_cast<char*>(p);
+    std::size_t done = 0;
+
+    // The part of the request the window already holds.
+    if (file.position >= file.windowStart &&
+        file.position < file.windowStart + file.windowLength) {
+        const std::size_t offset = static_cast<std::size_t>(file.position - file.windowStart);
+        const std::size_t take =
+            file.windowLength - offset < wanted ? file.windowLength - offset : wanted;
+        std::memcpy(into, file.window + offset, take);
+        done = take;
+    }
+    if (done < wanted) {
+        const std::uint64_t at = file.position + done;
+        const std::size_t rest = wanted - done;
+        if (rest >= WindowFile::kWindowSize) {
+            // Large reads (a whole index) go straight into the caller's memory.
+            done += ReadAt(file.fd, into + done, rest, at);
+        } else {
+            if (!file.window) file.window = static_cast<char*>(std::malloc(WindowFile::kWindowSize));
+            if (file.window) {
+                file.windowStart = at;
+                file.windowLength = ReadAt(file.fd, file.window, WindowFile::kWindowSize, at);
+                const std::size_t take = file.windowLength < rest ? file.windowLength : rest;
+                std::memcpy(into + done, file.window, take);
+                done += take;
+            } else {
+                done += ReadAt(file.fd, into + done, rest, at);
+            }
+        }
+    }
+    // Like fread: the position moves by what was read, whole items are counted.
+    file.position += done;
+    return static_cast<SAOffset>(done / size);
+}
+
+SAOffset WindowWrite(void*, SAOffset, SAOffset, SAFile) { return 0; }
+
+// SAOffset is unsigned: a backward SEEK_CUR arrives as its two's complement, which the
+// unsigned addition undoes.
+SAOffset WindowSeek(SAFile handle, SAOffset offset, int whence) {
+    WindowFile& file = *FromHandle(handle);
+    switch (whence) {
+        case SEEK_SET: file.position = offset; return 0;
+        case SEEK_CUR: file.position += offset; return 0;
+        case SEEK_END: {
+            struct stat st;
+            if (::fstat(file.fd, &st) != 0) return static_cast<SAOffset>(-1);
+            file.position = static_cast<std::uint64_t>(st.st_size) + offset;
+            return 0;
+        }
+        default: return static_cast<SAOffset>(-1);
+    }
+}
+
+SAOffset WindowTell(SAFile handle) { return static_cast<SAOffset>(FromHandle(handle)->position); }
+
+int WindowFlush(SAFile) { return 0; }
+
+int WindowClose(SAFile handle) {
+    WindowFile* file = FromHandle(handle);
+    const int result = ::close(file->fd);
+    std::free(file->window);
+    delete file;
+    return result == 0 ? 0 : EOF;
+}
+
+SAHooks ReadingHooks() {
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
+    hooks.FOpen = WindowOpen;
+    hooks.FRead = WindowRead;
+    hooks.FWrite = WindowWrite;
+    hooks.FSeek = WindowSeek;
+    hooks.FTell = WindowTell;
+    hooks.FFlush = WindowFlush;
+    hooks.FClose = WindowClose;
     hooks.Error = QuietError;
     return hooks;
 }
@@ -16,11 +154,11 @@ SAHooks QuietHooks() {
 }  // namespace
 
 SHPHandle OpenShapeForReading(const std::string& path) {
-    SAHooks hooks = QuietHooks();
+    SAHooks hooks = ReadingHooks();
     return SHPOpenLL(path.c_str(), "rb", &hooks);
 }
 
 DBFHandle OpenTableForReading(const std::string& path) {
-    SAHooks hooks = QuietHooks();
+    SAHooks hooks = ReadingHooks();
     return DBFOpenLL(path.c_str(), "rb", &hooks);
 }
