@@ -1,0 +1,23 @@
+#pragma once
+// Resource numbers of the dialog, its controls and the application icon. The controls carry
+// these numbers (property "controlId"; object names such as "edit1000"), so code and tests
+// name a control the same way.
+
+// Standard command buttons.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+
+// The main dialog and the application icon.
+constexpr int IDD_VANTREL_DIALOG = 102;
+constexpr int IDR_MAINFRAME = 128;
+
+// Controls of the main dialog.
+constexpr int IDC_SHP_PATH = 1000;      // edit: path of the .shp file
+constexpr int IDC_BROWSE_SHP = 1001;    // push button "..." beside the shapefile path
+constexpr int IDC_HEIGHT_FIELD = 1002;  // drop-down list: the height field
+constexpr int IDC_KML_PATH = 1003;      // edit: path of the KML document
+constexpr int IDC_BROWSE_KML = 1004;    // push button "..." beside the KML path
+constexpr int IDC_USE_FIELD = 1005;     // radio button: heights from the field
+constexpr int IDC_HEIGHT_VALUE = 1006;  // edit: the fixed height
+constexpr int IDC_USE_VALUE = 1007;     // radio button: one fixed height
+constexpr int IDC_SCALE = 1008;         // edit: scale factor of the field's values
