@@ -1,9 +1,12 @@
 #include "app/convert.h"
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "app/kmlwriter.h"
 #include "app/outputfile.h"
+#include "app/reproject.h"
 #include "common/fileutil.h"
 #include "spatial/records.h"
 #include "spatial/sources.h"
@@ -24,19 +27,54 @@ struct RunSources {
     }
 };
 
-// Writes the whole document; false when the field of field mode is not in the table.
-bool WriteDocument(COutputFile& out, CGeometrySet& set, CDbfRecordSet* records,
-                   const ConversionRequest& request) {
+// Posts the share of features written to the progress window whenever the percentage grows:
+// at most a hundred messages whatever the layer's size, the last one 100. A per-feature
+// comparison with the next threshold is all it costs between posts.
+class CWriteProgress {
+public:
+    CWriteProgress(WindowHandle window, int total) : m_window(window), m_total(total) {
+        if (m_window && m_total > 0) m_nextAt = ThresholdFor(1);
+    }
+    void FeatureWritten() {
+        if (++m_done >= m_nextAt) Post();
+    }
+    void Finished() {
+        if (m_window && m_posted < 100) PostWindowMessage(m_window, kWriteProgressMessage, 100, nullptr);
+    }
+
+private:
+    // The least count of features written whose percentage reaches percent.
+    std::int64_t ThresholdFor(std::int64_t percent) const { return (percent * m_total + 99) / 100; }
+    void Post() {
+        const std::int64_t percent = m_done * 100 / m_total;
+        PostWindowMessage(m_window, kWriteProgressMessage, static_cast<std::uintptr_t>(percent), nullptr);
+        m_posted = percent;
+        m_nextAt = percent < 100 ? ThresholdFor(percent + 1) : std::numeric_limits<std::int64_t>::max();
+    }
+
+    WindowHandle m_window;
+    std::int64_t m_total;
+    std::int64_t m_done = 0;
+    std::int64_t m_posted = 0;
+    std::int64_t m_nextAt = std::numeric_limits<std::int64_t>::max();
+};
+
+// Writes the whole document. FieldNotFound when the field of field mode is not in the
+// table, NotTransformed when a vertex does not transform; the output is then incomplete.
+ConversionOutcome WriteDocument(COutputFile& out, CGeometrySet& set, CDbfRecordSet* records,
+                                const ConversionRequest& request, const CWgs84Transform* transform) {
     WriteUtf8Text(out, kml::kHeader);
     WriteUtf8Text(out, kml::kStyle);
     FeatureCursor cursor = set.Begin();
 
     const bool fieldMode = request.mode == HeightMode::Field;
     const int field = records ? records->GetFieldIndex(request.fieldName) : -1;
-    if (fieldMode && field < 0) return false;
+    if (fieldMode && field < 0) return ConversionOutcome::FieldNotFound;
 
     double height = TextToNumber(request.heightText);
     const double scale = TextToNumber(request.scaleText);
+    CPlacemarkWriter placemarks(out, request.rings, transform);
+    CWriteProgress progress(request.progress, set.GetCount());
     while (CFeature* feature = set.Next(cursor)) {
         auto& geometry = static_cast<CGeometry&>(*feature);
         CRecord* record = records ? records->GetById(geometry.GetId()) : nullptr;
@@ -46,10 +84,12 @@ bool WriteDocument(COutputFile& out, CGeometrySet& set, CDbfRecordSet* records,
             height = attributes ? attributes->GetValueAsNumber(static_cast<std::uint32_t>(field)) * scale
                                 : 0.0;
         }
-        WritePlacemark(out, geometry, height);
+        if (!placemarks.Write(geometry, height)) return ConversionOutcome::NotTransformed;
+        progress.FeatureWritten();
     }
     WriteUtf8Text(out, kml::kFooter);
-    return true;
+    progress.Finished();
+    return ConversionOutcome::Written;
 }
 
 ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) {
@@ -57,8 +97,8 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     GeoRect extent;
     RunSources sources;
     sources.layer = std::make_unique<CShapeLayer>("shp", request.shpPath);
-    sources.layer->Open(&stop, nullptr, true);
-    sources.layer->Load(&extent, &stop, nullptr, true);
+    sources.layer->Open(&stop, request.progress, true);
+    sources.layer->Load(&extent, &stop, request.progress, true);
 
     sources.table = std::make_unique<CDbfTable>("map_attr", TablePathFor(request.shpPath));
     sources.table->Open(&stop, nullptr);
@@ -74,16 +114,36 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
         return ConversionOutcome::NotPolygon;
     }
 
+    // The .prj is read before the output is touched, so a bad one leaves any older document.
+    CWgs84Transform transform;
+    if (request.coordinates == CoordinateHandling::ToWgs84) {
+        switch (transform.Open(FindPrjFile(request.shpPath))) {
+            case PrjVerdict::NotUnderstood:
+                sink.ShowMessage(msg::kPrjNotUnderstood);
+                return ConversionOutcome::PrjNotUnderstood;
+            case PrjVerdict::NoTransformation:
+                sink.ShowMessage(msg::kNotTransformed);
+                return ConversionOutcome::NotTransformed;
+            case PrjVerdict::None:
+            case PrjVerdict::Wgs84:
+            case PrjVerdict::Transformed:
+                break;
+        }
+    }
+
     COutputFile out;
     if (!out.Open(request.kmlPath)) {
         sink.ShowMessage(msg::kKmlNotAccessed);
         return ConversionOutcome::NotAccessed;
     }
     auto* records = static_cast<CDbfRecordSet*>(sources.table->GetContent());
-    if (!WriteDocument(out, *set, records, request)) {
+    const ConversionOutcome written =
+        WriteDocument(out, *set, records, request, transform.Active() ? &transform : nullptr);
+    if (written != ConversionOutcome::Written) {
         out.Abandon();
-        sink.ShowMessage(msg::kFieldNotFound);
-        return ConversionOutcome::FieldNotFound;
+        sink.ShowMessage(written == ConversionOutcome::FieldNotFound ? msg::kFieldNotFound
+                                                                     : msg::kNotTransformed);
+        return written;
     }
     if (!out.Commit()) {
         sink.ShowMessage(msg::kKmlNotWritten);

@@ -1,5 +1,8 @@
 #include "app/kmlwriter.h"
 
+#include <shapefil.h>
+
+#include "app/reproject.h"
 #include "platform/codepage.h"
 #include "spatial/features.h"
 
@@ -16,7 +19,16 @@ const std::string_view kPlacemarkHead =
     "<altitudeMode>relativeToGround</altitudeMode>\r\n";
 const std::string_view kRingHead = "<outerBoundaryIs>\r\n<LinearRing>\r\n<coordinates>\r\n";
 const std::string_view kRingTail = "</coordinates>\r\n</LinearRing>\r\n</outerBoundaryIs>\r\n";
+const std::string_view kInnerRingHead = "<innerBoundaryIs>\r\n<LinearRing>\r\n<coordinates>\r\n";
+const std::string_view kInnerRingTail = "</coordinates>\r\n</LinearRing>\r\n</innerBoundaryIs>\r\n";
 const std::string_view kPlacemarkTail = "</Polygon>\r\n</Placemark>\r\n";
+const std::string_view kPlacemarkOpen = "<Placemark>\r\n<styleUrl>#symbolStyle</styleUrl>\r\n";
+const std::string_view kMultiGeometryHead = "<MultiGeometry>\r\n";
+const std::string_view kPolygonHead =
+    "<Polygon>\r\n<extrude>1</extrude>\r\n<altitudeMode>relativeToGround</altitudeMode>\r\n";
+const std::string_view kPolygonTail = "</Polygon>\r\n";
+const std::string_view kMultiGeometryTail = "</MultiGeometry>\r\n";
+const std::string_view kPlacemarkClose = "</Placemark>\r\n";
 const std::string_view kFooter = "</Document>\r\n</kml>";
 }  // namespace kml
 
@@ -25,21 +37,138 @@ void WriteUtf8Text(COutputFile& file, std::string_view text) {
     file.Written();
 }
 
-void WritePlacemark(COutputFile& file, CGeometry& geometry, double height) {
-    WriteUtf8Text(file, kml::kPlacemarkHead);
-    const int parts = geometry.GetPartCount();
-    std::string line;
+namespace {
+
+// True when the record's parts can be read straight from its arrays with the same result
+// as through the geometry's accessors: starts from 0 up, never decreasing, within the
+// vertices (a record of one part is all its vertices, so that part must start at 0).
+bool PartsWellFormed(const SHPObject& shape) {
+    const int parts = shape.nParts, vertices = shape.nVertices;
+    if (parts <= 0 || vertices < 0 || !shape.panPartStart) return false;
+    if (vertices > 0 && (!shape.padfX || !shape.padfY)) return false;
+    if (parts == 1) return shape.panPartStart[0] == 0;
+    int previous = 0;
     for (int p = 0; p < parts; ++p) {
-        WriteUtf8Text(file, kml::kRingHead);
+        const int start = shape.panPartStart[p];
+        if (start < previous || start > vertices) return false;
+        previous = start;
+    }
+    return true;
+}
+
+}  // namespace
+
+CPlacemarkWriter::CPlacemarkWriter(COutputFile& file, RingLayout layout, const CWgs84Transform* transform)
+    : m_file(file), m_layout(layout), m_transform(transform) {}
+
+void CPlacemarkWriter::Gather(CGeometry& geometry) {
+    m_ringsCopied = false;
+    m_starts.clear();
+    const int parts = geometry.GetPartCount();
+    if (parts <= 0) {
+        m_starts.push_back(0);
+        m_rings = FeatureRings{nullptr, nullptr, m_starts.data(), 0};
+        return;
+    }
+
+    auto* shapeGeometry = dynamic_cast<CShapeGeometry*>(&geometry);
+    const SHPObject* shape = shapeGeometry ? shapeGeometry->GetShape() : nullptr;
+    if (shape && PartsWellFormed(*shape)) {
+        m_starts.assign(shape->panPartStart, shape->panPartStart + parts);
+        m_starts.push_back(shape->nVertices);
+        m_rings = FeatureRings{shape->padfX, shape->padfY, m_starts.data(), parts};
+        return;
+    }
+
+    // Any other geometry, or a record whose parts do not add up: whatever the accessors give.
+    m_x.clear();
+    m_y.clear();
+    m_starts.push_back(0);
+    for (int p = 0; p < parts; ++p) {
         const int n = geometry.GetPartVertexCount(p);
         for (int v = 0; v < n; ++v) {
             GeoPoint point;
             geometry.GetPartVertex(p, v, point);
-            line.clear();
-            AppendVertexLine(line, point.x, point.y, height);
-            WriteUtf8Text(file, line);
+            m_x.push_back(point.x);
+            m_y.push_back(point.y);
         }
-        WriteUtf8Text(file, kml::kRingTail);
+        m_starts.push_back(static_cast<int>(m_x.size()));
     }
-    WriteUtf8Text(file, kml::kPlacemarkTail);
+    m_rings = FeatureRings{m_x.data(), m_y.data(), m_starts.data(), parts};
+    m_ringsCopied = true;
+}
+
+bool CPlacemarkWriter::TransformRings() {
+    if (!m_ringsCopied) {
+        // The rings, one after another, out of the record's arrays; the starts follow suit.
+        const double* x = m_rings.x;
+        const double* y = m_rings.y;
+        m_x.clear();
+        m_y.clear();
+        int from = m_starts[0];
+        m_starts[0] = 0;
+        for (int r = 0; r < m_rings.ringCount; ++r) {
+            const int to = m_starts[static_cast<std::size_t>(r) + 1];
+            m_x.insert(m_x.end(), x + from, x + to);
+            m_y.insert(m_y.end(), y + from, y + to);
+            m_starts[static_cast<std::size_t>(r) + 1] = static_cast<int>(m_x.size());
+            from = to;
+        }
+        m_rings = FeatureRings{m_x.data(), m_y.data(), m_starts.data(), m_rings.ringCount};
+        m_ringsCopied = true;
+    }
+    return m_transform->Transform(m_x.data(), m_y.data(), m_x.size());
+}
+
+void CPlacemarkWriter::WriteRing(int ring, std::string_view head, std::string_view tail, double height) {
+    WriteUtf8Text(m_file, head);
+    // Vertex lines are ASCII, so they go into the output buffer as they are formatted.
+    std::string& out = m_file.Buffer();
+    const double* x = m_rings.x;
+    const double* y = m_rings.y;
+    for (int i = m_rings.Begin(ring), end = m_rings.End(ring); i < end; ++i) {
+        AppendVertexLine(out, x[i], y[i], height);
+        m_file.Written();
+    }
+    WriteUtf8Text(m_file, tail);
+}
+
+bool CPlacemarkWriter::Write(CGeometry& geometry, double height) {
+    Gather(geometry);
+    const int rings = m_rings.ringCount;
+    // Orientation is the stored coordinates' own, so rings are organised before transforming.
+    const bool organise = m_layout == RingLayout::Organised && rings > 1;
+    if (organise) m_organiser.Organise(m_rings);
+    if (m_transform && rings > 0 && !TransformRings()) return false;
+
+    if (!organise) {
+        WriteUtf8Text(m_file, kml::kPlacemarkHead);
+        for (int r = 0; r < rings; ++r) WriteRing(r, kml::kRingHead, kml::kRingTail, height);
+        WriteUtf8Text(m_file, kml::kPlacemarkTail);
+        return true;
+    }
+
+    const int polygons = m_organiser.PolygonCount();
+    auto writePolygonRings = [&](int k) {
+        const int* order = m_organiser.PolygonRings(k);
+        const int count = m_organiser.PolygonRingCount(k);
+        WriteRing(order[0], kml::kRingHead, kml::kRingTail, height);
+        for (int i = 1; i < count; ++i) WriteRing(order[i], kml::kInnerRingHead, kml::kInnerRingTail, height);
+    };
+    if (polygons == 1) {
+        WriteUtf8Text(m_file, kml::kPlacemarkHead);
+        writePolygonRings(0);
+        WriteUtf8Text(m_file, kml::kPlacemarkTail);
+        return true;
+    }
+    WriteUtf8Text(m_file, kml::kPlacemarkOpen);
+    WriteUtf8Text(m_file, kml::kMultiGeometryHead);
+    for (int k = 0; k < polygons; ++k) {
+        WriteUtf8Text(m_file, kml::kPolygonHead);
+        writePolygonRings(k);
+        WriteUtf8Text(m_file, kml::kPolygonTail);
+    }
+    WriteUtf8Text(m_file, kml::kMultiGeometryTail);
+    WriteUtf8Text(m_file, kml::kPlacemarkClose);
+    return true;
 }

@@ -3,19 +3,33 @@
 // document is UTF-8 without a byte-order mark; every line ends in CR LF except the last,
 // which ends with "</kml>".
 #include <string_view>
+#include <vector>
 
 #include "app/outputfile.h"
+#include "app/rings.h"
 #include "app/vertexformat.h"
 
 class CGeometry;
+class CWgs84Transform;
 
 namespace kml {
 extern const std::string_view kHeader;
 extern const std::string_view kStyle;
+// A placemark of one Polygon: kPlacemarkHead, its rings, kPlacemarkTail.
 extern const std::string_view kPlacemarkHead;
-extern const std::string_view kRingHead;
+extern const std::string_view kRingHead;  // an outer boundary
 extern const std::string_view kRingTail;
+extern const std::string_view kInnerRingHead;  // a hole
+extern const std::string_view kInnerRingTail;
 extern const std::string_view kPlacemarkTail;
+// A placemark of several Polygons: kPlacemarkOpen, kMultiGeometryHead, then per polygon
+// kPolygonHead, its rings and kPolygonTail, then kMultiGeometryTail and kPlacemarkClose.
+extern const std::string_view kPlacemarkOpen;
+extern const std::string_view kMultiGeometryHead;
+extern const std::string_view kPolygonHead;
+extern const std::string_view kPolygonTail;
+extern const std::string_view kMultiGeometryTail;
+extern const std::string_view kPlacemarkClose;
 extern const std::string_view kFooter;
 }  // namespace kml
 
@@ -23,5 +37,37 @@ extern const std::string_view kFooter;
 // goes straight through; a '%' is written as it stands.
 void WriteUtf8Text(COutputFile& file, std::string_view text);
 
-// Writes one placemark: every part as its own outer ring, every vertex at height.
-void WritePlacemark(COutputFile& file, CGeometry& geometry, double height);
+// Writes the placemarks of one run. Keeps its buffers from feature to feature, so the run
+// allocates only while it meets features bigger than any before.
+//
+// A feature of one ring (and one without rings) is always one Polygon. With the organised
+// layout a feature of several rings is one Polygon per outer ring, its holes as inner
+// boundaries, several Polygons inside one MultiGeometry; with the stored layout every ring
+// is an outer boundary of the feature's one Polygon. Vertices are written as stored, none
+// added, dropped or reordered; through transform when one is given.
+class CPlacemarkWriter {
+public:
+    // transform: null writes the coordinates as stored; otherwise it must outlive the writer.
+    CPlacemarkWriter(COutputFile& file, RingLayout layout, const CWgs84Transform* transform);
+
+    // Writes one placemark with every vertex at height. False, and nothing of the placemark
+    // written, when a vertex does not transform.
+    bool Write(CGeometry& geometry, double height);
+
+private:
+    // Points m_rings at the geometry's coordinates: the shape record's own arrays when its
+    // parts are well formed, else a copy read through the geometry's accessors.
+    void Gather(CGeometry& geometry);
+    // Copies the rings into the buffers (unless they are there already) and transforms them.
+    bool TransformRings();
+    void WriteRing(int ring, std::string_view head, std::string_view tail, double height);
+
+    COutputFile& m_file;
+    RingLayout m_layout;
+    const CWgs84Transform* m_transform;
+    FeatureRings m_rings;
+    bool m_ringsCopied = false;  // m_rings points into m_x, m_y
+    std::vector<double> m_x, m_y;
+    std::vector<int> m_starts;
+    CRingOrganiser m_organiser;
+};

@@ -30,6 +30,8 @@ const std::string kPlacemarkHead =
     "<altitudeMode>relativeToGround</altitudeMode>\r\n";
 const std::string kRingHead = "<outerBoundaryIs>\r\n<LinearRing>\r\n<coordinates>\r\n";
 const std::string kRingTail = "</coordinates>\r\n</LinearRing>\r\n</outerBoundaryIs>\r\n";
+const std::string kInnerRingHead = "<innerBoundaryIs>\r\n<LinearRing>\r\n<coordinates>\r\n";
+const std::string kInnerRingTail = "</coordinates>\r\n</LinearRing>\r\n</innerBoundaryIs>\r\n";
 const std::string kPlacemarkTail = "</Polygon>\r\n</Placemark>\r\n";
 const std::string kFoot = "</Document>\r\n</kml>";
 
@@ -44,17 +46,23 @@ void WriteThreeFeatures(const TestDir& dir, const std::string& name = "city") {
                                         {{"a", "12", "3"}, {"b", "30", "x"}, {"c", "7.5", "1"}}));
 }
 
-std::string ExpectedThreeFeatures(const std::string& h0, const std::string& h1) {
+// The courtyard is a hole of its block: an inner boundary, or with the stored layout a second
+// outer boundary as earlier versions wrote it.
+std::string ExpectedThreeFeatures(const std::string& h0, const std::string& h1,
+                                  RingLayout layout = RingLayout::Organised) {
+    const bool stored = layout == RingLayout::Stored;
     return kHead + kPlacemarkHead + kRingHead +                                      //
            "-122.084000,37.422000," + h0 + "\r\n" + "-122.084000,37.500000," + h0 + "\r\n" +
            "-122.000000,37.500000," + h0 + "\r\n" + "-122.084000,37.422000," + h0 + "\r\n" +
            kRingTail + kPlacemarkTail + kPlacemarkHead + kRingHead +                 //
            "0.000000,0.000000," + h1 + "\r\n0.000000,10.000000," + h1 + "\r\n" +      //
            "10.000000,10.000000," + h1 + "\r\n10.000000,0.000000," + h1 + "\r\n" +    //
-           "0.000000,0.000000," + h1 + "\r\n" + kRingTail + kRingHead +                //
+           "0.000000,0.000000," + h1 + "\r\n" + kRingTail +                            //
+           (stored ? kRingHead : kInnerRingHead) +                                   //
            "4.000000,4.000000," + h1 + "\r\n6.000000,4.000000," + h1 + "\r\n" +       //
            "6.000000,6.000000," + h1 + "\r\n4.000000,6.000000," + h1 + "\r\n" +       //
-           "4.000000,4.000000," + h1 + "\r\n" + kRingTail + kPlacemarkTail +           //
+           "4.000000,4.000000," + h1 + "\r\n" + (stored ? kRingTail : kInnerRingTail) + //
+           kPlacemarkTail +                                                          //
            kPlacemarkHead + kPlacemarkTail + kFoot;
 }
 
@@ -76,6 +84,18 @@ TEST(ConvertDocument, FixedHeightDocumentMatchesByteForByte) {
     const std::string doc = ReadFileBytes(dir.File("city.kml"));
     ASSERT_FALSE(doc.empty());
     EXPECT_EQ(doc, ExpectedThreeFeatures("12.500000", "12.500000"));
+}
+
+TEST(ConvertDocument, StoredRingLayoutWritesEveryRingAsAnOuterBoundary) {
+    TestDir dir;
+    WriteThreeFeatures(dir);
+    ConversionRequest r = Request(dir, "12.5");
+    r.rings = RingLayout::Stored;
+    RecordingSink sink;
+    EXPECT_EQ(RunConversion(r, sink), ConversionOutcome::Written);
+    EXPECT_EQ(sink.messages, Messages{"Completed"});
+    EXPECT_EQ(ReadFileBytes(dir.File("city.kml")),
+              ExpectedThreeFeatures("12.500000", "12.500000", RingLayout::Stored));
 }
 
 TEST(ConvertDocument, SameBytesUnderACommaDecimalLocale) {

@@ -1,0 +1,51 @@
+#include "app/layerinfo.h"
+
+#include <shapefil.h>
+
+#include "common/fileutil.h"
+#include "spatial/features.h"
+#include "spatial/sources.h"
+
+bool LayerInfo::BoundsLookLikeLonLat() const {
+    return bounds.minX >= -180.0 && bounds.maxX <= 180.0 && bounds.minY >= -90.0 && bounds.maxY <= 90.0;
+}
+
+namespace {
+
+// The header values of the shapefile into info; false when it does not open.
+bool ReadHeader(const std::string& shpPath, LayerInfo& info) {
+    info.found = FileExists(shpPath);
+    if (!info.found) return false;
+    bool stop = false;
+    CShapeLayer layer("shp", shpPath);
+    const bool opened = layer.Open(&stop, nullptr, true);
+    if (!layer.HeaderRead()) return false;
+
+    info.opened = true;
+    info.shapeType = layer.GetShapeType();
+    info.shapeTypeName = SHPTypeName(info.shapeType);
+    info.polygon = opened && layer.GetContent() &&
+                   static_cast<CGeometrySet*>(layer.GetContent())->GetGeometryKind() == kGeometryPolygon;
+    info.featureCount = layer.GetShapeCount();
+    layer.GetBounds(info.bounds);
+    return true;
+}
+
+}  // namespace
+
+LayerInfo DescribeLayer(const std::string& shpPath, CoordinateHandling handling) {
+    LayerInfo info;
+    if (!ReadHeader(shpPath, info)) return info;
+    info.prjPath = FindPrjFile(shpPath);
+    CWgs84Transform transform;
+    info.prj = transform.Open(info.prjPath);
+    info.systemName = transform.SystemName();
+    info.handling = handling;
+    info.transformed = handling == CoordinateHandling::ToWgs84 && transform.Active();
+    return info;
+}
+
+bool StoredCoordinatesLookUnplaced(const std::string& shpPath) {
+    LayerInfo info;
+    return ReadHeader(shpPath, info) && info.polygon && FindPrjFile(shpPath).empty() && !info.BoundsLookLikeLonLat();
+}

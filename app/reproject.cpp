@@ -1,0 +1,110 @@
+#include "app/reproject.h"
+
+#include <proj.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "common/fileutil.h"
+
+namespace {
+
+// A .prj holds one line of WKT, a few hundred bytes; anything past this is not one.
+constexpr std::size_t kMaxPrjBytes = 64 * 1024;
+
+struct PjDestroyer {
+    void operator()(PJ* pj) const { proj_destroy(pj); }
+};
+using PjHandle = std::unique_ptr<PJ, PjDestroyer>;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
+
+// The .prj's text without a UTF-8 byte-order mark and surrounding blanks. False when the file
+// cannot be read, is too long to be a .prj, or holds nothing or a NUL inside the text.
+bool ReadPrjText(const std::string& path, std::string& text) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return false;
+    text.resize(kMaxPrjBytes + 1);
+    const std::size_t got = std::fread(text.data(), 1, text.size(), file.get());
+    if (got > kMaxPrjBytes || std::ferror(file.get())) return false;
+    text.resize(got);
+
+    std::size_t begin = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    std::size_t end = text.size();
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
+    text = text.substr(begin, end - begin);
+    return !text.empty() && text.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+std::string FindPrjFile(const std::string& shpPath) {
+    const std::string base = GetPathWithoutExtension(shpPath);
+    if (base.empty()) return std::string();
+    for (const char* extension : {".prj", ".PRJ"}) {
+        const std::string path = base + extension;
+        if (FileExists(path)) return path;
+    }
+    return std::string();
+}
+
+CWgs84Transform::~CWgs84Transform() { Release(); }
+
+void CWgs84Transform::Release() {
+    if (m_transform) proj_destroy(m_transform);
+    m_transform = nullptr;
+    if (m_context) proj_context_destroy(m_context);
+    m_context = nullptr;
+    m_systemName.clear();
+}
+
+PrjVerdict CWgs84Transform::Open(const std::string& prjPath) {
+    Release();
+    if (prjPath.empty()) return PrjVerdict::None;
+    std::string text;
+    if (!ReadPrjText(prjPath, text)) return PrjVerdict::NotUnderstood;
+
+    m_context = proj_context_create();
+    if (!m_context) return PrjVerdict::NotUnderstood;
+    // Nothing on standard error, and only what is installed: no network, no grid download.
+    proj_log_level(m_context, PJ_LOG_NONE);
+    proj_context_set_enable_network(m_context, 0);
+
+    PjHandle source(proj_create(m_context, text.c_str()));
+    if (!source || !proj_is_crs(source.get())) return PrjVerdict::NotUnderstood;
+    const char* name = proj_get_name(source.get());
+    m_systemName = name ? name : "";
+
+    PjHandle wgs84(proj_create(m_context, "EPSG:4326"));
+    if (!wgs84) return PrjVerdict::NoTransformation;
+    // EPSG:4326 is latitude first; a shapefile's x is always the longitude, so the axis
+    // order does not count. Names do not either: ESRI's GCS_WGS_1984 is WGS 84.
+    if (proj_is_equivalent_to_with_ctx(m_context, source.get(), wgs84.get(),
+                                       PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS)) {
+        return PrjVerdict::Wgs84;
+    }
+
+    PjHandle operation(proj_create_crs_to_crs_from_pj(m_context, source.get(), wgs84.get(), nullptr, nullptr));
+    if (!operation) return PrjVerdict::NoTransformation;
+    // Longitude first, as KML writes it.
+    m_transform = proj_normalize_for_visualization(m_context, operation.get());
+    return m_transform ? PrjVerdict::Transformed : PrjVerdict::NoTransformation;
+}
+
+bool CWgs84Transform::Transform(double* x, double* y, std::size_t count) const {
+    if (!m_transform) return false;
+    if (count == 0) return true;
+    proj_trans_generic(m_transform, PJ_FWD, x, sizeof(double), count, y, sizeof(double), count,
+                       nullptr, 0, 0, nullptr, 0, 0);
+    // A point PROJ cannot transform comes back as HUGE_VAL; a NaN in gives a NaN out.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return false;
+    }
+    return true;
+}

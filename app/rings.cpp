@@ -1,0 +1,144 @@
+#include "app/rings.h"
+
+#include <cmath>
+
+namespace {
+
+// How many vertices of a hole are tried, spread along it, to find one that does not lie on
+// the outer ring's boundary (holes often share a vertex or an edge with their outer ring).
+constexpr int kProbeVertices = 5;
+
+}  // namespace
+
+double TwiceSignedArea(const FeatureRings& rings, int ring) {
+    const int begin = rings.Begin(ring), end = rings.End(ring);
+    if (end - begin < 3) return 0.0;
+    const double x0 = rings.x[begin], y0 = rings.y[begin];
+    double sum = 0.0;
+    // Relative to the first vertex the closing edge (last to first) adds nothing.
+    for (int i = begin + 1; i + 1 < end; ++i) {
+        sum += (rings.x[i] - x0) * (rings.y[i + 1] - y0) - (rings.x[i + 1] - x0) * (rings.y[i] - y0);
+    }
+    return sum;
+}
+
+RingSide LocatePoint(const FeatureRings& rings, int ring, double px, double py) {
+    const int begin = rings.Begin(ring), end = rings.End(ring);
+    if (end <= begin) return RingSide::Outside;
+    bool inside = false;
+    for (int i = begin; i < end; ++i) {
+        const int j = i + 1 < end ? i + 1 : begin;
+        const double ax = rings.x[i], ay = rings.y[i], bx = rings.x[j], by = rings.y[j];
+        const double cross = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+        if (cross == 0.0 && std::fmin(ax, bx) <= px && px <= std::fmax(ax, bx) &&
+            std::fmin(ay, by) <= py && py <= std::fmax(ay, by)) {
+            return RingSide::Boundary;
+        }
+        // Crossing count of a ray towards +x; an edge counts when it spans py half-open.
+        if ((ay > py) != (by > py)) {
+            const double xAt = ax + (py - ay) * (bx - ax) / (by - ay);
+            if (px < xAt) inside = !inside;
+        }
+    }
+    return inside ? RingSide::Inside : RingSide::Outside;
+}
+
+namespace {
+
+// True when the hole lies inside the outer ring: decided by the first of a few vertices of
+// the hole that is not on the outer ring's boundary. A hole all of whose tried vertices lie
+// on that boundary is taken as the first vertex places it: on the ring, so inside.
+bool HoleInside(const FeatureRings& rings, int outer, int hole) {
+    const int begin = rings.Begin(hole);
+    const int count = rings.End(hole) - begin;
+    const int probes = count < kProbeVertices ? count : kProbeVertices;
+    for (int k = 0; k < probes; ++k) {
+        const int v = begin + static_cast<int>(static_cast<long long>(count) * k / probes);
+        const RingSide side = LocatePoint(rings, outer, rings.x[v], rings.y[v]);
+        if (side != RingSide::Boundary) return side == RingSide::Inside;
+    }
+    return true;
+}
+
+}  // namespace
+
+void CRingOrganiser::Organise(const FeatureRings& rings) {
+    const int n = rings.ringCount;
+    m_facts.resize(static_cast<std::size_t>(n));
+    m_containers.clear();
+
+    // One pass over the vertices: orientation and bounding box of every ring.
+    for (int r = 0; r < n; ++r) {
+        RingFacts& f = m_facts[static_cast<std::size_t>(r)];
+        f = RingFacts();
+        const int begin = rings.Begin(r), end = rings.End(r);
+        if (begin < end) {
+            f.minX = f.maxX = rings.x[begin];
+            f.minY = f.maxY = rings.y[begin];
+            for (int i = begin + 1; i < end; ++i) {
+                f.minX = std::fmin(f.minX, rings.x[i]);
+                f.maxX = std::fmax(f.maxX, rings.x[i]);
+                f.minY = std::fmin(f.minY, rings.y[i]);
+                f.maxY = std::fmax(f.maxY, rings.y[i]);
+            }
+        }
+        f.area = TwiceSignedArea(rings, r);
+        if (f.area < 0.0) m_containers.push_back(r);
+    }
+
+    auto boxHolds = [](const RingFacts& outer, const RingFacts& hole) {
+        return outer.minX <= hole.minX && hole.maxX <= outer.maxX && outer.minY <= hole.minY &&
+               hole.maxY <= outer.maxY;
+    };
+
+    // Every hole to its smallest containing outer ring.
+    for (int h = 0; h < n; ++h) {
+        RingFacts& hole = m_facts[static_cast<std::size_t>(h)];
+        if (!(hole.area > 0.0)) continue;
+        if (m_containers.size() == 1) {
+            const int c = m_containers.front();
+            if (boxHolds(m_facts[static_cast<std::size_t>(c)], hole)) hole.owner = c;
+            continue;
+        }
+        double bestArea = 0.0;
+        for (const int c : m_containers) {
+            const RingFacts& outer = m_facts[static_cast<std::size_t>(c)];
+            if (!boxHolds(outer, hole)) continue;
+            if (hole.owner >= 0 && -outer.area >= bestArea) continue;
+            if (HoleInside(rings, c, h)) {
+                hole.owner = c;
+                bestArea = -outer.area;
+            }
+        }
+    }
+
+    // Polygons in the stored order of the rings that head them; then each polygon's rings,
+    // its head first and its holes in stored order, by a counting sort.
+    m_polygonStarts.assign(1, 0);
+    for (int r = 0; r < n; ++r) {
+        RingFacts& f = m_facts[static_cast<std::size_t>(r)];
+        if (f.owner >= 0) continue;
+        f.polygon = PolygonCount();
+        m_polygonStarts.push_back(1);
+    }
+    for (int r = 0; r < n; ++r) {
+        RingFacts& f = m_facts[static_cast<std::size_t>(r)];
+        if (f.owner < 0) continue;
+        f.polygon = m_facts[static_cast<std::size_t>(f.owner)].polygon;
+        ++m_polygonStarts[static_cast<std::size_t>(f.polygon) + 1];
+    }
+    for (std::size_t k = 1; k < m_polygonStarts.size(); ++k) m_polygonStarts[k] += m_polygonStarts[k - 1];
+
+    m_order.resize(static_cast<std::size_t>(n));
+    // Heads first, so each takes its polygon's first slot; holes follow in stored order.
+    std::vector<int>& next = m_next;
+    next.assign(m_polygonStarts.begin(), m_polygonStarts.end() - 1);
+    for (int r = 0; r < n; ++r) {
+        const RingFacts& f = m_facts[static_cast<std::size_t>(r)];
+        if (f.owner < 0) m_order[static_cast<std::size_t>(next[static_cast<std::size_t>(f.polygon)]++)] = r;
+    }
+    for (int r = 0; r < n; ++r) {
+        const RingFacts& f = m_facts[static_cast<std::size_t>(r)];
+        if (f.owner >= 0) m_order[static_cast<std::size_t>(next[static_cast<std::size_t>(f.polygon)]++)] = r;
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The rings of a polygon feature grouped the way the shapefile format defines them: a
+// clockwise ring is an outer ring, a counter-clockwise ring is a hole of the outer ring that
+// contains it. KML allows one outer boundary per Polygon, so each outer ring becomes a
+// Polygon of its own holding its holes.
+#include <vector>
+
+// How the rings of a feature of several rings are written.
+enum class RingLayout {
+    Organised,  // one Polygon per outer ring, holding its holes as inner boundaries
+    Stored,     // every ring an outer boundary of the feature's one Polygon, in stored order
+};
+
+// The coordinates of one feature as flat arrays. Ring r holds the vertices from starts[r]
+// up to (not including) starts[r + 1]; starts holds ringCount + 1 entries. Not owned.
+struct FeatureRings {
+    const double* x = nullptr;
+    const double* y = nullptr;
+    const int* starts = nullptr;
+    int ringCount = 0;
+
+    int Begin(int ring) const { return starts[ring]; }
+    int End(int ring) const { return starts[ring + 1]; }
+};
+
+// Groups the rings of one feature into polygons. Reuses its buffers from feature to
+// feature, so a run allocates only while it meets features bigger than any before.
+//
+// Orientation comes from the signed area: clockwise (negative, y up) is an outer ring,
+// counter-clockwise a hole. A ring of zero area is an outer ring of its own and never holds a
+// hole. A hole goes to the smallest outer ring (by area) that contains it; a hole that no
+// outer ring contains is written as an outer ring. Bounding boxes are compared before any
+// point-in-ring test, and with exactly one clockwise ring every hole inside its box goes to
+// it without one, so the common features cost one pass over their vertices.
+class CRingOrganiser {
+public:
+    // Groups the rings; afterwards PolygonCount polygons are known.
+    void Organise(const FeatureRings& rings);
+
+    // Polygons in the stored order of their outer rings.
+    int PolygonCount() const { return static_cast<int>(m_polygonStarts.size()) - 1; }
+    // The rings of polygon k: its outer ring first, then its holes in stored order.
+    const int* PolygonRings(int k) const { return m_order.data() + m_polygonStarts[k]; }
+    int PolygonRingCount(int k) const { return m_polygonStarts[k + 1] - m_polygonStarts[k]; }
+
+private:
+    struct RingFacts {
+        double area = 0.0;  // twice the signed area; negative for a clockwise ring
+        double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+        int owner = -1;     // a hole's outer ring, or -1 when the ring heads a polygon
+        int polygon = -1;   // the polygon the ring heads or belongs to
+    };
+
+    std::vector<RingFacts> m_facts;
+    std::vector<int> m_containers;  // the clockwise rings, which may hold holes
+    std::vector<int> m_order;
+    std::vector<int> m_next;  // the next free slot of each polygon while m_order is filled
+    std::vector<int> m_polygonStarts{0};
+};
+
+// Where a point lies against one ring (the ring taken as closed, last vertex to first).
+enum class RingSide { Outside, Inside, Boundary };
+RingSide LocatePoint(const FeatureRings& rings, int ring, double px, double py);
+
+// Twice the signed area of a ring: negative when it runs clockwise (y up), 0 when it
+// encloses nothing. Computed relative to the ring's first vertex, so large projected
+// coordinates keep their precision.
+double TwiceSignedArea(const FeatureRings& rings, int ring);
