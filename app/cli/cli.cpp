@@ -1,11 +1,14 @@
 #include "app/cli/cli.h"
 
-#include <cstring>
+#include <charconv>
+#include <memory>
 #include <ostream>
 #include <string>
 
+#include "app/cli/progressbar.h"
 #include "app/convert.h"
 #include "app/fieldlist.h"
+#include "app/layerinfo.h"
 
 namespace {
 
@@ -14,7 +17,9 @@ constexpr const char* kVersion = "1.0.0";
 constexpr const char* kUsage =
     "Usage:\n"
     "  vantrel-cli convert SHP KML [--height TEXT] [--field NAME] [--scale TEXT]\n"
+    "                              [--rings stored] [--no-reproject] [--quiet]\n"
     "  vantrel-cli fields SHP\n"
+    "  vantrel-cli info SHP [--no-reproject]\n"
     "  vantrel-cli --help | --version\n";
 
 constexpr const char* kHelp =
@@ -26,25 +31,56 @@ constexpr const char* kHelp =
     "                    fixed height, or with --field at that attribute's value times\n"
     "                    the scale. An existing KML is replaced only when the new\n"
     "                    document has been written completely.\n"
+    "                    A polygon's clockwise rings are its outer rings and its\n"
+    "                    counter-clockwise rings the holes of the outer ring around them:\n"
+    "                    each outer ring becomes a KML Polygon holding its holes, and a\n"
+    "                    feature of several outer rings a MultiGeometry of them.\n"
+    "                    When a .prj beside SHP names another coordinate system than WGS 84\n"
+    "                    longitude/latitude, the coordinates are transformed to it, as KML\n"
+    "                    requires (heights stay as they are); without a .prj they are\n"
+    "                    written as stored.\n"
     "      --height TEXT  fixed height (default 0); text that is not a number counts as 0\n"
     "      --field NAME   take each polygon's height from this field of the table beside\n"
     "                     SHP (exact, case-sensitive name)\n"
     "      --scale TEXT   multiply the field's value by this (default 1)\n"
+    "      --rings stored write every ring as an outer boundary of the feature's one\n"
+    "                     Polygon, in stored order, as earlier versions did\n"
+    "                     (--rings organised, the default, is described above)\n"
+    "      --no-reproject write the coordinates as stored, whatever the .prj says\n"
+    "      --quiet        no progress bar (it is drawn on standard error only when that\n"
+    "                     is a terminal)\n"
     "  fields SHP        List the non-text fields of the table beside SHP, one per line:\n"
     "                    the names --field is usually given.\n"
+    "  info SHP          Tell what convert will do with SHP: its shape type, number of\n"
+    "                    features, bounds, the coordinate system its .prj names, and\n"
+    "                    whether the coordinates are transformed (--no-reproject as for\n"
+    "                    convert).\n"
     "\n"
     "Messages go to standard error, one per line, in the order the conversion gives them.\n"
-    "Exit status: 0 the document was written (or the fields listed), 1 the conversion\n"
-    "reported a problem, 2 the command line was not understood.\n"
+    "Without a .prj, coordinates outside -180..180 or -90..90 are not longitude and\n"
+    "latitude: convert then warns on standard error and writes them as stored.\n"
+    "Exit status: 0 the document was written (or the fields listed, the shapefile\n"
+    "described), 1 the conversion reported a problem, 2 the command line was not\n"
+    "understood.\n"
     "Values may begin with '-' (--height -3).\n";
 
+constexpr const char* kUnplacedWarning =
+    "vantrel-cli: warning: the coordinates do not look like longitude and latitude and there "
+    "is no .prj; they are written as stored\n";
+
+// Prints each message on a line of its own; a progress bar on the same stream is ended for
+// good first, since every message of the conversion comes after its progress.
 class StreamSink : public IMessageSink {
 public:
-    explicit StreamSink(std::ostream& err) : m_err(err) {}
-    void ShowMessage(const char* text) override { m_err << text << '\n' << std::flush; }
+    StreamSink(std::ostream& err, CProgressDisplay* display) : m_err(err), m_display(display) {}
+    void ShowMessage(const char* text) override {
+        if (m_display) m_display->Finish();
+        m_err << text << '\n' << std::flush;
+    }
 
 private:
     std::ostream& m_err;
+    CProgressDisplay* m_display;
 };
 
 int UsageError(std::ostream& err, const std::string& what) {
@@ -52,10 +88,11 @@ int UsageError(std::ostream& err, const std::string& what) {
     return 2;
 }
 
-int Convert(int argc, const char* const* argv, std::ostream& err) {
+int Convert(int argc, const char* const* argv, std::ostream& err, const CliTerminal& terminal) {
     ConversionRequest request;
     request.heightText = "0";
     request.scaleText = "1";
+    bool quiet = false;
     int positional = 0;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -71,6 +108,20 @@ int Convert(int argc, const char* const* argv, std::ostream& err) {
             request.mode = HeightMode::Field;
         } else if (arg == "--scale") {
             if (!value(request.scaleText)) return UsageError(err, "--scale needs a value");
+        } else if (arg == "--rings") {
+            std::string layout;
+            if (!value(layout)) return UsageError(err, "--rings needs a value");
+            if (layout == "stored") {
+                request.rings = RingLayout::Stored;
+            } else if (layout == "organised" || layout == "organized") {
+                request.rings = RingLayout::Organised;
+            } else {
+                return UsageError(err, "--rings takes stored or organised, not " + layout);
+            }
+        } else if (arg == "--no-reproject") {
+            request.coordinates = CoordinateHandling::AsStored;
+        } else if (arg == "--quiet") {
+            quiet = true;
         } else if (arg.size() > 1 && arg[0] == '-' && positional < 2 && arg != "-") {
             return UsageError(err, "unknown option " + arg);
         } else if (positional == 0) {
@@ -84,8 +135,19 @@ int Convert(int argc, const char* const* argv, std::ostream& err) {
         }
     }
     if (positional < 2) return UsageError(err, "convert needs SHP and KML");
-    StreamSink sink(err);
-    return RunConversion(request, sink) == ConversionOutcome::Written ? 0 : 1;
+
+    if (StoredCoordinatesLookUnplaced(request.shpPath)) err << kUnplacedWarning << std::flush;
+
+    std::unique_ptr<CProgressDisplay> display;
+    if (terminal.errIsTerminal && !quiet) {
+        display = std::make_unique<CProgressDisplay>(err, terminal.columns);
+        request.progress = display->Window();
+        display->Start();
+    }
+    StreamSink sink(err, display.get());
+    const ConversionOutcome outcome = RunConversion(request, sink);
+    if (display) display->Finish();
+    return outcome == ConversionOutcome::Written ? 0 : 1;
 }
 
 int Fields(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
@@ -99,9 +161,73 @@ int Fields(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     return 0;
 }
 
+std::string Fixed6(double value) {
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    return std::string(buffer, result.ptr);
+}
+
+// What convert does with the coordinates, in the words of the info command.
+std::string CoordinatesLine(const LayerInfo& info) {
+    if (info.handling == CoordinateHandling::AsStored) return "written as stored (--no-reproject)";
+    switch (info.prj) {
+        case PrjVerdict::None:
+            return info.BoundsLookLikeLonLat()
+                       ? "written as stored (no .prj)"
+                       : "written as stored (no .prj; they do not look like longitude and latitude)";
+        case PrjVerdict::Wgs84: return "written as stored (already WGS 84 longitude/latitude)";
+        case PrjVerdict::Transformed: return "transformed to WGS 84 longitude/latitude";
+        case PrjVerdict::NotUnderstood:
+            return std::string("none written: convert stops with \"") + msg::kPrjNotUnderstood + "\"";
+        case PrjVerdict::NoTransformation:
+            return std::string("none written: convert stops with \"") + msg::kNotTransformed + "\"";
+    }
+    return std::string();
+}
+
+int Info(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    std::string shpPath;
+    CoordinateHandling handling = CoordinateHandling::ToWgs84;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--no-reproject") {
+            handling = CoordinateHandling::AsStored;
+        } else if (arg.size() > 1 && arg[0] == '-' && shpPath.empty()) {
+            return UsageError(err, "unknown option " + arg);
+        } else if (shpPath.empty()) {
+            shpPath = arg;
+        } else {
+            return UsageError(err, "unexpected argument " + arg);
+        }
+    }
+    if (shpPath.empty()) return UsageError(err, "info needs one SHP");
+
+    const LayerInfo info = DescribeLayer(shpPath, handling);
+    if (!info.opened) {
+        err << (info.found ? msg::kShpNotOpened : msg::kShpNotFound) << '\n';
+        return 1;
+    }
+    out << "Shape type: " << info.shapeTypeName;
+    if (!info.polygon) out << " (not converted: convert stops with \"" << msg::kShpNotPolygon << "\")";
+    out << '\n';
+    out << "Features: " << info.featureCount << '\n';
+    out << "Bounds: " << Fixed6(info.bounds.minX) << ", " << Fixed6(info.bounds.minY) << " to "
+        << Fixed6(info.bounds.maxX) << ", " << Fixed6(info.bounds.maxY) << '\n';
+    out << "Coordinate system: ";
+    switch (info.prj) {
+        case PrjVerdict::None: out << "none (no .prj)"; break;
+        case PrjVerdict::NotUnderstood: out << "not understood (" << info.prjPath << ")"; break;
+        default: out << info.systemName << " (" << info.prjPath << ")"; break;
+    }
+    out << '\n';
+    out << "Coordinates: " << CoordinatesLine(info) << '\n';
+    return 0;
+}
+
 }  // namespace
 
-int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                   const CliTerminal& terminal) {
     if (argc < 2) return UsageError(err, "no command given");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
@@ -112,7 +238,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
         out << "vantrel-cli " << kVersion << "\n";
         return 0;
     }
-    if (command == "convert") return Convert(argc, argv, err);
+    if (command == "convert") return Convert(argc, argv, err, terminal);
     if (command == "fields") return Fields(argc, argv, out, err);
+    if (command == "info") return Info(argc, argv, out, err);
     return UsageError(err, "unknown command " + command);
 }

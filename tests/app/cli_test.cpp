@@ -18,14 +18,37 @@ struct CliRun {
     std::string err;
 };
 
-CliRun RunCli(std::vector<std::string> args) {
+CliRun RunCli(std::vector<std::string> args, const CliTerminal& terminal = CliTerminal()) {
     args.insert(args.begin(), "vantrel-cli");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     std::ostringstream out, err;
-    const int status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+    const int status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err, terminal);
     return {status, out.str(), err.str()};
 }
+
+// WGS 84 / UTM zone 33N as ESRI writes it (projinfo -o WKT1_ESRI EPSG:32633).
+const char* const kUtm33nPrj =
+    "PROJCS[\"WGS_1984_UTM_Zone_33N\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID["
+    "\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\","
+    "0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],"
+    "PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",15.0],PARAMETER["
+    "\"Scale_Factor\",0.9996],PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]";
+
+// A block with a courtyard in UTM 33N metres, with the .prj given (none when empty).
+void WriteUtmBlock(const TestDir& dir, const std::string& prj) {
+    ASSERT_TRUE(shapewriter::WriteShapes(
+        dir.File("block.shp"), shapewriter::kPolygon,
+        {{{shapewriter::Rectangle(600000, 5340000, 600060, 5340040),
+           shapewriter::Reversed(shapewriter::Rectangle(600020, 5340010, 600040, 5340030))}}}));
+    if (!prj.empty()) {
+        ASSERT_TRUE(shapewriter::WriteText(dir.File("block.prj"), prj));
+    }
+}
+
+constexpr const char* kWarning =
+    "vantrel-cli: warning: the coordinates do not look like longitude and latitude and there is "
+    "no .prj; they are written as stored\n";
 
 void WriteCity(const TestDir& dir) {
     ASSERT_TRUE(shapewriter::WriteShapes(dir.File("city.shp"), shapewriter::kPolygon,
@@ -60,12 +83,18 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"missing option value", {"convert", "a.shp", "a.kml", "--height"}},
                       UsageCase{"unknown option", {"convert", "a.shp", "a.kml", "--colour", "red"}},
                       UsageCase{"a third path", {"convert", "a.shp", "a.kml", "b.kml"}},
-                      UsageCase{"fields without a path", {"fields"}}));
+                      UsageCase{"fields without a path", {"fields"}},
+                      UsageCase{"rings without a value", {"convert", "a.shp", "a.kml", "--rings"}},
+                      UsageCase{"rings of an unknown layout", {"convert", "a.shp", "a.kml", "--rings", "sideways"}},
+                      UsageCase{"info without a path", {"info"}},
+                      UsageCase{"info with two paths", {"info", "a.shp", "b.shp"}},
+                      UsageCase{"info with an unknown option", {"info", "--rings", "a.shp"}}));
 
 TEST(Cli, HelpAndVersionExitZero) {
     const CliRun help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* word : {"convert", "fields", "--height", "--field", "--scale", "Exit status"}) {
+    for (const char* word : {"convert", "fields", "info SHP", "--height", "--field", "--scale", "--rings stored",
+                             "--no-reproject", "--quiet", ".prj", "Exit status"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     const CliRun version = RunCli({"--version"});
@@ -118,6 +147,130 @@ TEST(Cli, FieldsWithoutATableExitsOne) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.empty());
     EXPECT_NE(r.err.find("no attribute table"), std::string::npos);
+}
+
+TEST(Cli, RingsStoredKeepsTheHoleAnOuterBoundary) {
+    TestDir dir;
+    WriteUtmBlock(dir, "");
+    const CliRun organised = RunCli({"convert", dir.File("block.shp"), dir.File("a.kml")});
+    const CliRun stored = RunCli({"convert", dir.File("block.shp"), dir.File("b.kml"), "--rings", "stored"});
+    ASSERT_EQ(organised.status, 0);
+    ASSERT_EQ(stored.status, 0);
+    const std::string a = ReadFileBytes(dir.File("a.kml")), b = ReadFileBytes(dir.File("b.kml"));
+    EXPECT_NE(a.find("<innerBoundaryIs>"), std::string::npos);
+    EXPECT_EQ(b.find("<innerBoundaryIs>"), std::string::npos);
+    EXPECT_NE(b.find("</outerBoundaryIs>\r\n<outerBoundaryIs>"), std::string::npos);
+}
+
+TEST(Cli, ConvertTransformsUnlessNoReproject) {
+    TestDir dir;
+    WriteUtmBlock(dir, kUtm33nPrj);
+    const CliRun lonLat = RunCli({"convert", dir.File("block.shp"), dir.File("a.kml")});
+    const CliRun asStored = RunCli({"convert", dir.File("block.shp"), dir.File("b.kml"), "--no-reproject"});
+    EXPECT_EQ(lonLat.err, "Completed\n");
+    EXPECT_EQ(asStored.err, "Completed\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("a.kml")).find("600000.000000"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(dir.File("a.kml")).find("\r\n16.3"), std::string::npos) << "about 16.35 E";
+    EXPECT_NE(ReadFileBytes(dir.File("b.kml")).find("\r\n600000.000000,5340000.000000,0.000000\r\n"),
+              std::string::npos);
+}
+
+TEST(Cli, WarnsOnlyWhenCoordinatesWithoutAPrjAreNotLonLat) {
+    struct Case {
+        const char* what;
+        bool projected;
+        const char* prj;
+        bool warned;
+    };
+    for (const Case& c : {Case{"metres without a .prj", true, "", true},
+                          Case{"metres with their .prj", true, kUtm33nPrj, false},
+                          Case{"metres with --no-reproject and no .prj", true, "", true},
+                          Case{"degrees without a .prj", false, "", false}}) {
+        TestDir dir;
+        if (c.projected) {
+            WriteUtmBlock(dir, c.prj);
+        } else {
+            ASSERT_TRUE(shapewriter::WriteShapes(dir.File("block.shp"), shapewriter::kPolygon,
+                                                 {{{shapewriter::Rectangle(-180, -90, 180, 90)}}}));
+        }
+        std::vector<std::string> args = {"convert", dir.File("block.shp"), dir.File("b.kml")};
+        if (std::string(c.what).find("--no-reproject") != std::string::npos) args.push_back("--no-reproject");
+        const CliRun r = RunCli(args);
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.err, std::string(c.warned ? kWarning : "") + "Completed\n") << c.what;
+        EXPECT_TRUE(PathExists(dir.File("b.kml"))) << c.what << ": written all the same";
+    }
+}
+
+TEST(Cli, InfoTellsWhatConvertWillDo) {
+    struct Case {
+        const char* what;
+        const char* prj;
+        std::vector<std::string> options;
+        std::string system;       // the Coordinate system line, without the .prj's path
+        std::string coordinates;  // the Coordinates line
+    };
+    const std::vector<Case> cases = {
+        {"UTM", kUtm33nPrj, {}, "WGS 84 / UTM zone 33N", "transformed to WGS 84 longitude/latitude"},
+        {"UTM, --no-reproject", kUtm33nPrj, {"--no-reproject"}, "WGS 84 / UTM zone 33N",
+         "written as stored (--no-reproject)"},
+        {"WGS 84", shapewriter::kWgs84Prj, {}, "WGS 84", "written as stored (already WGS 84 longitude/latitude)"},
+        {"no .prj", "", {}, "none (no .prj)",
+         "written as stored (no .prj; they do not look like longitude and latitude)"},
+        {"garbage", "no system at all", {}, "not understood",
+         "none written: convert stops with \"Prj file is not understood.\""},
+    };
+    for (const Case& c : cases) {
+        TestDir dir;
+        WriteUtmBlock(dir, c.prj);
+        std::vector<std::string> args = {"info", dir.File("block.shp")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliRun r = RunCli(args);
+        EXPECT_EQ(r.status, 0) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        const std::string prjNote = std::string(c.prj).empty() ? "" : " (" + dir.File("block.prj") + ")";
+        EXPECT_EQ(r.out, "Shape type: Polygon\n"
+                         "Features: 1\n"
+                         "Bounds: 600000.000000, 5340000.000000 to 600060.000000, 5340040.000000\n"
+                         "Coordinate system: " + c.system + prjNote + "\n"
+                         "Coordinates: " + c.coordinates + "\n")
+            << c.what;
+    }
+}
+
+TEST(Cli, InfoOnFilesConvertWouldRefuse) {
+    TestDir dir;
+    const CliRun missing = RunCli({"info", dir.File("none.shp")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "Shp file is not found.\n");
+    EXPECT_EQ(missing.out, "");
+
+    ASSERT_TRUE(shapewriter::WriteShapes(dir.File("roads.shp"), shapewriter::kArc, {{{{{0, 0}, {1, 1}}}}}));
+    const CliRun lines = RunCli({"info", dir.File("roads.shp")});
+    EXPECT_EQ(lines.status, 0);
+    EXPECT_EQ(lines.out.substr(0, lines.out.find('\n')),
+              "Shape type: Arc (not converted: convert stops with \"Shp type is not polygon.\")");
+}
+
+TEST(Cli, ProgressBarOnATerminalIsBlankedBeforeTheMessages) {
+    TestDir dir;
+    WriteCity(dir);
+    CliTerminal terminal;
+    terminal.errIsTerminal = true;
+    terminal.columns = 30;
+    const CliRun r = RunCli({"convert", dir.File("city.shp"), dir.File("city.kml")}, terminal);
+    EXPECT_EQ(r.status, 0);
+    // Whatever was drawn while it ran, the last state is drawn and blanked, then the message.
+    const std::string tail = "\rWriting  [#############] 100%\r" + std::string(29, ' ') + "\rCompleted\n";
+    ASSERT_GE(r.err.size(), tail.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
+    EXPECT_EQ(r.err.rfind("\r", r.err.size() - tail.size() + 1), r.err.size() - tail.size());
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "the bar never ends a line";
+
+    const CliRun quiet = RunCli({"convert", dir.File("city.shp"), dir.File("city.kml"), "--quiet"}, terminal);
+    EXPECT_EQ(quiet.err, "Completed\n");
+    const CliRun missing = RunCli({"convert", dir.File("none.shp"), dir.File("x.kml")}, terminal);
+    EXPECT_EQ(missing.err, "Shp file is not found.\n");
 }
 
 }  // namespace
