@@ -318,6 +318,51 @@ TEST(ConvertEdges, RunningTwiceWritesTheSameDocument) {
     EXPECT_EQ(first.messages, second.messages);
 }
 
+// The load's and the writer's progress, in the order the window gets them.
+std::vector<WindowMessage> Progress(int features) {
+    TestDir dir;
+    std::vector<Shape> shapes(static_cast<std::size_t>(features), Shape{{Rectangle(0, 0, 1, 1)}});
+    EXPECT_TRUE(shapewriter::WriteShapes(dir.File("city.shp"), shapewriter::kPolygon, shapes));
+    MessageReceiver receiver;
+    ConversionRequest r = Request(dir);
+    r.progress = &receiver;
+    RecordingSink sink;
+    EXPECT_EQ(RunConversion(r, sink), ConversionOutcome::Written);
+    std::vector<WindowMessage> messages;
+    WindowMessage m;
+    while (receiver.Take(m)) messages.push_back(m);
+    return messages;
+}
+
+TEST(ConvertProgress, LoadThenWritingProgressRisingToOneHundred) {
+    struct Case {
+        int features;
+        std::vector<std::uintptr_t> writing;  // empty: check the count and the rise only
+    };
+    for (const Case& c : {Case{0, {100}}, Case{3, {33, 66, 100}}, Case{250, {}}, Case{1000, {}}}) {
+        const std::vector<WindowMessage> messages = Progress(c.features);
+        std::vector<std::uintptr_t> writing;
+        bool writingBegun = false;
+        for (const WindowMessage& m : messages) {
+            if (m.message == kWriteProgressMessage) {
+                writingBegun = true;
+                EXPECT_EQ(m.lParam, nullptr);
+                if (!writing.empty()) { EXPECT_GT(m.wParam, writing.back()) << c.features; }
+                writing.push_back(m.wParam);
+            } else {
+                EXPECT_EQ(m.message, kLoadProgressMessage) << c.features;
+                EXPECT_FALSE(writingBegun) << c.features << ": loading comes first";
+            }
+        }
+        ASSERT_FALSE(writing.empty()) << c.features;
+        EXPECT_EQ(writing.back(), 100u) << c.features;
+        EXPECT_LE(writing.size(), 100u) << c.features;
+        if (!c.writing.empty()) { EXPECT_EQ(writing, c.writing) << c.features; }
+        if (c.features >= 100) { EXPECT_EQ(writing.size(), 100u) << c.features << ": one per percent"; }
+        if (c.features > 0) { EXPECT_LT(writing.size(), messages.size()) << "the load posts too"; }
+    }
+}
+
 TEST(ConvertPaths, TablePathIsThePathWithoutExtensionAndDbf) {
     EXPECT_EQ(TablePathFor("/d/CITY.SHP"), "/d/CITY.dbf");
     EXPECT_EQ(TablePathFor("/d/a.b.shp"), "/d/a.b.dbf");

@@ -1,0 +1,275 @@
+// Coordinates in the system KML defines: a shapefile whose .prj names another system than
+// WGS84 longitude/latitude comes out in longitude/latitude; one without a .prj or with a
+// WGS84 one comes out as stored; a .prj or a vertex that cannot be used stops the
+// conversion before the older document is touched.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <proj.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/convert.h"
+#include "app/reproject.h"
+#include "tests/support/messages.h"
+#include "tests/support/testdir.h"
+#include "tools/shapewriter.h"
+
+namespace {
+
+using shapewriter::Rectangle;
+using shapewriter::Reversed;
+using shapewriter::Shape;
+using Messages = std::vector<std::string>;
+
+// WGS 84 / UTM zone 33N as ESRI writes it (projinfo -o WKT1_ESRI EPSG:32633).
+const char* const kUtm33nPrj =
+    "PROJCS[\"WGS_1984_UTM_Zone_33N\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID["
+    "\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\","
+    "0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],"
+    "PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",15.0],PARAMETER["
+    "\"Scale_Factor\",0.9996],PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]";
+
+// WGS 84 as GDAL writes OGC WKT, with the authority and latitude-first axes.
+const char* const kOgcWgs84Prj =
+    "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563,AUTHORITY[\"EPSG\","
+    "\"7030\"]],AUTHORITY[\"EPSG\",\"6326\"]],PRIMEM[\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]],"
+    "UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],AXIS[\"Latitude\",NORTH],"
+    "AXIS[\"Longitude\",EAST],AUTHORITY[\"EPSG\",\"4326\"]]";
+
+// A block with a courtyard near Vienna, two wings near it, and a square whose first corner is
+// where the central meridian crosses the equator (15 E, 0 N exactly).
+std::vector<Shape> UtmShapes() {
+    return {Shape{{Rectangle(600000, 5340000, 600060, 5340040), Reversed(Rectangle(600020, 5340010, 600040, 5340030))}},
+            Shape{{Rectangle(600100, 5340000, 600120, 5340020), Rectangle(600130, 5340000, 600150, 5340020)}},
+            Shape{{{{500000, 0}, {500000, 100}, {500100, 100}, {500100, 0}, {500000, 0}}}}};
+}
+
+// An empty prj writes none.
+void WriteUtmCity(const TestDir& dir, const std::string& prj, const std::string& prjName = "city.prj") {
+    ASSERT_TRUE(shapewriter::WriteShapes(dir.File("city.shp"), shapewriter::kPolygon, UtmShapes()));
+    if (!prj.empty()) {
+        ASSERT_TRUE(shapewriter::WriteText(dir.File(prjName), prj));
+    }
+}
+
+ConversionRequest Request(const TestDir& dir) {
+    ConversionRequest r;
+    r.shpPath = dir.File("city.shp");
+    r.kmlPath = dir.File("city.kml");
+    r.heightText = "3";
+    r.scaleText = "1";
+    return r;
+}
+
+std::string ConvertToText(const ConversionRequest& r, Messages* messages = nullptr) {
+    RecordingSink sink;
+    EXPECT_EQ(RunConversion(r, sink), ConversionOutcome::Written);
+    if (messages) *messages = sink.messages;
+    return ReadFileBytes(r.kmlPath);
+}
+
+struct Vertex {
+    double x, y, h;
+};
+
+// Every vertex line of a document, in order.
+std::vector<Vertex> VertexLines(const std::string& doc) {
+    std::vector<Vertex> vertices;
+    std::istringstream in(doc);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '<') continue;
+        Vertex v{};
+        char* end = nullptr;
+        v.x = std::strtod(line.c_str(), &end);
+        v.y = std::strtod(end + 1, &end);
+        v.h = std::strtod(end + 1, &end);
+        vertices.push_back(v);
+    }
+    return vertices;
+}
+
+// The same points transformed by PROJ from the EPSG definition, not from the .prj.
+std::vector<Vertex> IndependentlyTransformed(const std::vector<Shape>& shapes) {
+    PJ_CONTEXT* ctx = proj_context_create();
+    proj_log_level(ctx, PJ_LOG_NONE);
+    proj_context_set_enable_network(ctx, 0);
+    PJ* raw = proj_create_crs_to_crs(ctx, "EPSG:32633", "EPSG:4326", nullptr);
+    PJ* op = raw ? proj_normalize_for_visualization(ctx, raw) : nullptr;
+    std::vector<Vertex> out;
+    for (const Shape& s : shapes) {
+        for (const auto& ring : s.parts) {
+            for (const GeoPoint& p : ring) {
+                PJ_COORD c = proj_coord(p.x, p.y, 0, 0);
+                c = op ? proj_trans(op, PJ_FWD, c) : proj_coord(HUGE_VAL, HUGE_VAL, 0, 0);
+                out.push_back({c.xy.x, c.xy.y, 3.0});
+            }
+        }
+    }
+    proj_destroy(op);
+    proj_destroy(raw);
+    proj_context_destroy(ctx);
+    return out;
+}
+
+// The names in a folder, sorted, so a test can see that nothing was left behind.
+std::string Listing(const TestDir& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.Path().c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& n : names) text += n + " ";
+    return text;
+}
+
+TEST(Reproject, UtmVerticesComeOutAsLongitudeAndLatitude) {
+    for (const char* prjName : {"city.prj", "city.PRJ"}) {
+        TestDir dir;
+        WriteUtmCity(dir, kUtm33nPrj, prjName);
+        Messages messages;
+        const std::string doc = ConvertToText(Request(dir), &messages);
+        EXPECT_EQ(messages, Messages{"Completed"});
+
+        const std::vector<Vertex> got = VertexLines(doc);
+        const std::vector<Vertex> want = IndependentlyTransformed(UtmShapes());
+        ASSERT_EQ(got.size(), want.size()) << prjName;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            // Six decimals round to half a millionth; PROJ agrees with itself far closer.
+            EXPECT_NEAR(got[i].x, want[i].x, 0.6e-6) << prjName << " vertex " << i;
+            EXPECT_NEAR(got[i].y, want[i].y, 0.6e-6) << prjName << " vertex " << i;
+            EXPECT_EQ(got[i].h, 3.0) << "heights are not transformed";
+        }
+        // Known reference: the central meridian on the equator.
+        EXPECT_NE(doc.find("\r\n15.000000,0.000000,3.000000\r\n"), std::string::npos) << prjName;
+        // The courtyard stays a hole of its block and the wings two polygons.
+        EXPECT_EQ(doc.find("<innerBoundaryIs>"), doc.rfind("<innerBoundaryIs>"));
+        EXPECT_NE(doc.find("<innerBoundaryIs>"), std::string::npos);
+        EXPECT_NE(doc.find("<MultiGeometry>"), std::string::npos);
+    }
+}
+
+TEST(Reproject, NoPrjAndAWgs84PrjWriteCoordinatesAsStored) {
+    const std::vector<Shape> shapes = {Shape{{Rectangle(126.978, 37.5665, 126.9783, 37.5668)}},
+                                       Shape{{Rectangle(0, 0, 10, 10), Reversed(Rectangle(4, 4, 6, 6))}}};
+    TestDir plain;
+    ASSERT_TRUE(shapewriter::WriteShapes(plain.File("city.shp"), shapewriter::kPolygon, shapes));
+    const std::string asStored = ConvertToText(Request(plain));
+    ASSERT_NE(asStored.find("126.978000,37.566500,3.000000"), std::string::npos);
+
+    for (const std::string& prj : {std::string(shapewriter::kWgs84Prj), std::string(kOgcWgs84Prj),
+                                   std::string(shapewriter::kWgs84Prj) + "\r\n", std::string("EPSG:4326")}) {
+        TestDir dir;
+        ASSERT_TRUE(shapewriter::WriteShapes(dir.File("city.shp"), shapewriter::kPolygon, shapes));
+        ASSERT_TRUE(shapewriter::WriteText(dir.File("city.prj"), prj));
+        EXPECT_EQ(ConvertToText(Request(dir)), asStored) << prj;
+    }
+}
+
+TEST(Reproject, AsStoredIgnoresWhatThePrjSays) {
+    TestDir plain;
+    WriteUtmCity(plain, "");
+    const std::string asStored = ConvertToText(Request(plain));
+    ASSERT_NE(asStored.find("600000.000000,5340000.000000,3.000000"), std::string::npos);
+
+    for (const char* prj : {kUtm33nPrj, "not a coordinate system"}) {
+        TestDir dir;
+        WriteUtmCity(dir, prj);
+        ConversionRequest r = Request(dir);
+        r.coordinates = CoordinateHandling::AsStored;
+        Messages messages;
+        EXPECT_EQ(ConvertToText(r, &messages), asStored) << prj;
+        EXPECT_EQ(messages, Messages{"Completed"}) << prj;
+    }
+}
+
+struct PrjFailure {
+    const char* what;
+    std::string prj;
+    std::vector<Shape> shapes;
+    ConversionOutcome outcome;
+    Messages messages;
+};
+
+void PrintTo(const PrjFailure& c, std::ostream* os) { *os << c.what; }
+
+class ReprojectFailures : public ::testing::TestWithParam<PrjFailure> {};
+
+TEST_P(ReprojectFailures, NoDocumentAndTheOlderOneUntouched) {
+    const PrjFailure& c = GetParam();
+    TestDir dir;
+    ASSERT_TRUE(shapewriter::WriteShapes(dir.File("city.shp"), shapewriter::kPolygon, c.shapes));
+    ASSERT_TRUE(shapewriter::WriteText(dir.File("city.prj"), c.prj));
+    ConversionRequest r = Request(dir);
+    ASSERT_TRUE(shapewriter::WriteText(r.kmlPath, "older document"));
+    const std::string before = Listing(dir);
+    RecordingSink sink;
+    EXPECT_EQ(RunConversion(r, sink), c.outcome) << c.what;
+    EXPECT_EQ(sink.messages, c.messages) << c.what;
+    EXPECT_EQ(ReadFileBytes(r.kmlPath), "older document") << c.what;
+    EXPECT_EQ(Listing(dir), before) << c.what << ": nothing left behind";
+}
+
+const Messages kNotUnderstood{"Prj file is not understood.", "Completed"};
+const Messages kNotTransformed{"Coordinates are not transformed.", "Completed"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReprojectFailures,
+    ::testing::Values(
+        PrjFailure{"garbage", "this is not WKT", UtmShapes(), ConversionOutcome::PrjNotUnderstood, kNotUnderstood},
+        PrjFailure{"empty file", "", UtmShapes(), ConversionOutcome::PrjNotUnderstood, kNotUnderstood},
+        PrjFailure{"WKT cut short", std::string(kUtm33nPrj).substr(0, 120), UtmShapes(),
+                   ConversionOutcome::PrjNotUnderstood, kNotUnderstood},
+        PrjFailure{"a projection that is no coordinate system", "+proj=utm +zone=33", UtmShapes(),
+                   ConversionOutcome::PrjNotUnderstood, kNotUnderstood},
+        PrjFailure{"a local system with no way to WGS84",
+                   "LOCAL_CS[\"site grid\",LOCAL_DATUM[\"site\",0],UNIT[\"metre\",1],AXIS[\"X\",EAST],"
+                   "AXIS[\"Y\",NORTH]]",
+                   UtmShapes(), ConversionOutcome::NotTransformed, kNotTransformed},
+        PrjFailure{"a vertex far outside the projection", kUtm33nPrj,
+                   {UtmShapes()[0], Shape{{Rectangle(1e30, 1e30, 2e30, 2e30)}}}, ConversionOutcome::NotTransformed,
+                   kNotTransformed}));
+
+TEST(Reproject, PrjFileBesideTheShapefile) {
+    TestDir dir;
+    EXPECT_EQ(FindPrjFile(dir.File("city.shp")), "");
+    ASSERT_TRUE(shapewriter::WriteText(dir.File("city.PRJ"), kUtm33nPrj));
+    EXPECT_EQ(FindPrjFile(dir.File("city.shp")), dir.File("city.PRJ"));
+    ASSERT_TRUE(shapewriter::WriteText(dir.File("city.prj"), kUtm33nPrj));
+    EXPECT_EQ(FindPrjFile(dir.File("city.SHP")), dir.File("city.prj"));
+    EXPECT_EQ(FindPrjFile(dir.File("a.b.shp")), "");
+}
+
+TEST(Reproject, TransformNamesTheSystemAndTellsWgs84Apart) {
+    TestDir dir;
+    struct Case {
+        const char* prj;
+        PrjVerdict verdict;
+        const char* name;
+    };
+    for (const Case& c : {Case{kUtm33nPrj, PrjVerdict::Transformed, "WGS 84 / UTM zone 33N"},
+                          Case{shapewriter::kWgs84Prj, PrjVerdict::Wgs84, "WGS 84"},
+                          Case{"nonsense", PrjVerdict::NotUnderstood, ""}}) {
+        ASSERT_TRUE(shapewriter::WriteText(dir.File("x.prj"), c.prj));
+        CWgs84Transform transform;
+        EXPECT_EQ(transform.Open(dir.File("x.prj")), c.verdict) << c.prj;
+        EXPECT_EQ(transform.SystemName(), c.name) << c.prj;
+        EXPECT_EQ(transform.Active(), c.verdict == PrjVerdict::Transformed) << c.prj;
+    }
+    CWgs84Transform none;
+    EXPECT_EQ(none.Open(""), PrjVerdict::None);
+    EXPECT_FALSE(none.Active());
+}
+
+}  // namespace
