@@ -115,7 +115,7 @@ int Convert(int argc, const char* const* argv, std::ostream& err, const CliTermi
             if (!value(layout)) return UsageError(err, "--rings needs a value");
             if (layout == "stored") {
                 request.rings = RingLayout::Stored;
-            } else if (layout == "organised" || layout == "organized") {
+            } else if (layout == "organised") {
                 request.rings = RingLayout::Organised;
             } else {
                 return UsageError(err, "--rings takes stored or organised, not " + layout);

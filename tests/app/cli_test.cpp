@@ -160,6 +160,9 @@ TEST(Cli, RingsStoredKeepsTheHoleAnOuterBoundary) {
     EXPECT_NE(a.find("<innerBoundaryIs>"), std::string::npos);
     EXPECT_EQ(b.find("<innerBoundaryIs>"), std::string::npos);
     EXPECT_NE(b.find("</outerBoundaryIs>\r\n<outerBoundaryIs>"), std::string::npos);
+    const CliRun named = RunCli({"convert", dir.File("block.shp"), dir.File("c.kml"), "--rings", "organised"});
+    EXPECT_EQ(named.status, 0);
+    EXPECT_EQ(ReadFileBytes(dir.File("c.kml")), a) << "organised is the default";
 }
 
 TEST(Cli, ConvertTransformsUnlessNoReproject) {
