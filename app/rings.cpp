@@ -8,20 +8,9 @@ namespace {
 // the outer ring's boundary (holes often share a vertex or an edge with their outer ring).
 constexpr int kProbeVertices = 5;
 
-}  // namespace
+enum class RingSide { Outside, Inside, Boundary };
 
-double TwiceSignedArea(const FeatureRings& rings, int ring) {
-    const int begin = rings.Begin(ring), end = rings.End(ring);
-    if (end - begin < 3) return 0.0;
-    const double x0 = rings.x[begin], y0 = rings.y[begin];
-    double sum = 0.0;
-    // Relative to the first vertex the closing edge (last to first) adds nothing.
-    for (int i = begin + 1; i + 1 < end; ++i) {
-        sum += (rings.x[i] - x0) * (rings.y[i + 1] - y0) - (rings.x[i + 1] - x0) * (rings.y[i] - y0);
-    }
-    return sum;
-}
-
+// Where a point lies against one ring, the ring taken as closed (last vertex to first).
 RingSide LocatePoint(const FeatureRings& rings, int ring, double px, double py) {
     const int begin = rings.Begin(ring), end = rings.End(ring);
     if (end <= begin) return RingSide::Outside;
@@ -42,8 +31,6 @@ RingSide LocatePoint(const FeatureRings& rings, int ring, double px, double py) 
     }
     return inside ? RingSide::Inside : RingSide::Outside;
 }
-
-namespace {
 
 // True when the hole lies inside the outer ring: decided by the first of a few vertices of
 // the hole that is not on the outer ring's boundary. A hole all of whose tried vertices lie
@@ -67,22 +54,31 @@ void CRingOrganiser::Organise(const FeatureRings& rings) {
     m_facts.resize(static_cast<std::size_t>(n));
     m_containers.clear();
 
-    // One pass over the vertices: orientation and bounding box of every ring.
+    // One pass over the vertices: bounding box and twice the signed area of every ring, the
+    // area relative to the ring's first vertex so that large projected coordinates keep their
+    // precision (and the closing edge, back to that vertex, adds nothing).
     for (int r = 0; r < n; ++r) {
         RingFacts& f = m_facts[static_cast<std::size_t>(r)];
         f = RingFacts();
         const int begin = rings.Begin(r), end = rings.End(r);
         if (begin < end) {
-            f.minX = f.maxX = rings.x[begin];
-            f.minY = f.maxY = rings.y[begin];
+            const double* x = rings.x;
+            const double* y = rings.y;
+            const double x0 = x[begin], y0 = y[begin];
+            double minX = x0, maxX = x0, minY = y0, maxY = y0, area = 0.0;
             for (int i = begin + 1; i < end; ++i) {
-                f.minX = std::fmin(f.minX, rings.x[i]);
-                f.maxX = std::fmax(f.maxX, rings.x[i]);
-                f.minY = std::fmin(f.minY, rings.y[i]);
-                f.maxY = std::fmax(f.maxY, rings.y[i]);
+                if (x[i] < minX) minX = x[i];
+                if (x[i] > maxX) maxX = x[i];
+                if (y[i] < minY) minY = y[i];
+                if (y[i] > maxY) maxY = y[i];
+                area += (x[i - 1] - x0) * (y[i] - y0) - (x[i] - x0) * (y[i - 1] - y0);
             }
+            f.minX = minX;
+            f.maxX = maxX;
+            f.minY = minY;
+            f.maxY = maxY;
+            f.area = area;
         }
-        f.area = TwiceSignedArea(rings, r);
         if (f.area < 0.0) m_containers.push_back(r);
     }
 

@@ -57,12 +57,3 @@ private:
     std::vector<int> m_next;  // the next free slot of each polygon while m_order is filled
     std::vector<int> m_polygonStarts{0};
 };
-
-// Where a point lies against one ring (the ring taken as closed, last vertex to first).
-enum class RingSide { Outside, Inside, Boundary };
-RingSide LocatePoint(const FeatureRings& rings, int ring, double px, double py);
-
-// Twice the signed area of a ring: negative when it runs clockwise (y up), 0 when it
-// encloses nothing. Computed relative to the ring's first vertex, so large projected
-// coordinates keep their precision.
-double TwiceSignedArea(const FeatureRings& rings, int ring);
