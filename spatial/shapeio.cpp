@@ -19,18 +19,22 @@ void QuietError(const char*) {}
 // A file opened for reading through one window of its bytes. Shapelib asks for every
 // record with a seek and a read; through the C library each such seek costs a system call,
 // even when the bytes are already in its buffer. Here a seek only moves the position, and a
-// read inside the window is a copy. Reads go through pread at the position, so the window
-// never holds a byte the file did not give: a file that is short, or that shrinks while it
-// is open, yields short reads (which shapelib treats as a damaged record), never bytes from
-// outside the file.
+// read inside the window is a copy. The window starts small, so that opening a table just
+// to read its field definitions reads little, and doubles with every refill up to its
+// largest size, so that a pass over a whole file costs a few system calls per megabyte.
+// Reads go through pread at the position, so the window never holds a byte the file did
+// not give: a file that is short, or that shrinks while it is open, yields short reads
+// (which shapelib treats as a damaged record), never bytes from outside the file.
 struct WindowFile {
-    static constexpr std::size_t kWindowSize = 256 * 1024;
+    static constexpr std::size_t kFirstWindow = 16 * 1024;
+    static constexpr std::size_t kLargestWindow = 256 * 1024;
 
     int fd = -1;
-    std::uint64_t position = 0;    // where the next read starts
-    std::uint64_t windowStart = 0; // file offset of window[0]
-    std::size_t windowLength = 0;  // bytes of the window that hold file content
-    char* window = nullptr;        // kWindowSize bytes, allocated on the first small read
+    std::uint64_t position = 0;     // where the next read starts
+    std::uint64_t windowStart = 0;  // file offset of window[0]
+    std::size_t windowLength = 0;   // bytes of the window that hold file content
+    std::size_t capacity = 0;       // bytes allocated for the window
+    char* window = nullptr;
 };
 
 WindowFile* FromHandle(SAFile file) { return reinterpret_cast<WindowFile*>(file); }
@@ -65,6 +69,23 @@ SAFile WindowOpen(const char* filename, const char* access) {
     return reinterpret_cast<SAFile>(file);
 }
 
+// Makes the window ready for a refill that must hold at least `needed` bytes: twice as large
+// as before, up to the largest size. False when no memory could be had.
+bool GrowWindow(WindowFile& file, std::size_t needed) {
+    std::size_t size = file.capacity == 0 ? WindowFile::kFirstWindow : file.capacity * 2;
+    if (size > WindowFile::kLargestWindow) size = WindowFile::kLargestWindow;
+    while (size < needed) size *= 2;
+    if (size == file.capacity) return true;
+    // The old content is refilled anyway, so a fresh block does instead of realloc's copy.
+    char* grown = static_cast<char*>(std::malloc(size));
+    if (!grown) return file.window != nullptr && file.capacity >= needed;
+    std::free(file.window);
+    file.window = grown;
+    file.capacity = size;
+    file.windowLength = 0;
+    return true;
+}
+
 SAOffset WindowRead(void* p, SAOffset size, SAOffset nmemb, SAFile handle) {
     WindowFile& file = *FromHandle(handle);
     if (size == 0 || nmemb == 0) return 0;
@@ -85,20 +106,15 @@ SAOffset WindowRead(void* p, SAOffset size, SAOffset nmemb, SAFile handle) {
     if (done < wanted) {
         const std::uint64_t at = file.position + done;
         const std::size_t rest = wanted - done;
-        if (rest >= WindowFile::kWindowSize) {
+        if (rest >= WindowFile::kLargestWindow || !GrowWindow(file, rest)) {
             // Large reads (a whole index) go straight into the caller's memory.
             done += ReadAt(file.fd, into + done, rest, at);
         } else {
-            if (!file.window) file.window = static_cast<char*>(std::malloc(WindowFile::kWindowSize));
-            if (file.window) {
-                file.windowStart = at;
-                file.windowLength = ReadAt(file.fd, file.window, WindowFile::kWindowSize, at);
-                const std::size_t take = file.windowLength < rest ? file.windowLength : rest;
-                std::memcpy(into + done, file.window, take);
-                done += take;
-            } else {
-                done += ReadAt(file.fd, into + done, rest, at);
-            }
+            file.windowStart = at;
+            file.windowLength = ReadAt(file.fd, file.window, file.capacity, at);
+            const std::size_t take = file.windowLength < rest ? file.windowLength : rest;
+            std::memcpy(into + done, file.window, take);
+            done += take;
         }
     }
     // Like fread: the position moves by what was read, whole items are counted.
