@@ -1,16 +1,41 @@
 #include "app/vertexformat.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "common/fixed6.h"
 
-// The line is built on the stack and appended in one piece: one append per vertex instead of
-// one per number and separator.
+namespace {
+
+// Every vertex of a placemark stands at the same height, so the height's text is kept from
+// line to line and formatted again only when the height's bits change. One per thread, so
+// writers on several threads never share it.
+struct HeightText {
+    std::uint64_t bits = 0;
+    std::size_t size = 0;  // 0 until the first height is formatted
+    char text[kFixed6MaxChars];
+};
+
+thread_local HeightText t_height;
+
+}  // namespace
+
+// The line is built on the stack and appended in one piece.
 void AppendVertexLine(std::string& out, double x, double y, double height) {
     char line[3 * kFixed6MaxChars + 4];
     char* end = FormatFixed6(line, x);
     *end++ = ',';
     end = FormatFixed6(end, y);
     *end++ = ',';
-    end = FormatFixed6(end, height);
+    std::uint64_t bits;
+    std::memcpy(&bits, &height, sizeof bits);
+    HeightText& h = t_height;
+    if (h.size == 0 || h.bits != bits) {
+        h.bits = bits;
+        h.size = static_cast<std::size_t>(FormatFixed6(h.text, height) - h.text);
+    }
+    std::memcpy(end, h.text, h.size);
+    end += h.size;
     *end++ = '\r';
     *end++ = '\n';
     out.append(line, static_cast<std::size_t>(end - line));

@@ -6,9 +6,10 @@
 // v * 10^6 = (m * 10^6) * 2^e: the product m * 10^6 needs at most 73 bits, so in 128 bits it
 // is exact, and shifting it right by -e gives the integer part of v * 10^6 with the bits
 // shifted out as the exact remainder. Rounding that quotient half to even on the remainder
-// is exactly what printf does with its default rounding. Values whose quotient does not fit
-// in 64 bits (|v| of 2^64 / 10^6, about 1.8e13, or more) are left to std::to_chars, which
-// is exact as well. Header-only so that the vertex writer gets it inlined.
+// is exactly what printf does with its default rounding. For |v| of 2^-11 or more the shift
+// is below 64 and all of it is done on the two 64-bit halves of the product. Values whose
+// quotient reaches 2^63 (|v| of about 9.2e12 or more) are left to std::to_chars, which is
+// exact as well. Header-only so that the vertex writer gets it inlined.
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -112,22 +113,34 @@ inline char* FormatFixed6(char* out, double v) {
     }
 
     const int shift = -exponent;
-    // mantissa * 10^6 < 2^73, so from a shift of 74 on the quotient is 0 and the remainder
-    // below half: the value rounds to zero.
-    if (shift >= 74) return WriteText(pos, "0.000000", 8);
-
     const Uint128 product = static_cast<Uint128>(mantissa) * 1000000u;
-    Uint128 quotient = product >> shift;
-    const Uint128 remainder = product - (quotient << shift);
-    const Uint128 half = static_cast<Uint128>(1) << (shift - 1);
-    // Up when above half, or at exactly half with an odd quotient; as one comparison, since
-    // a remainder and half are integers. Without a branch: the remainder is noise to the
-    // branch predictor.
-    quotient += static_cast<unsigned>(remainder + (quotient & 1) > half);
-    if ((quotient >> 64) != 0) {
-        return std::to_chars(out, out + kFixed6MaxChars, v, std::chars_format::fixed, 6).ptr;
+    std::uint64_t scaled;
+    if (shift < 64) {
+        // Every value of 2^-11 or more: the product's two 64-bit halves shifted by one count.
+        const std::uint64_t high = static_cast<std::uint64_t>(product >> 64);
+        const std::uint64_t low = static_cast<std::uint64_t>(product);
+        // From a quotient of 2^63 on (|v| about 9.2e12) std::to_chars takes over, so the
+        // rounding below cannot overflow.
+        if ((high >> (shift - 1)) != 0) {
+            return std::to_chars(out, out + kFixed6MaxChars, v, std::chars_format::fixed, 6).ptr;
+        }
+        const std::uint64_t quotient = (high << (64 - shift)) | (low >> shift);
+        const std::uint64_t remainder = low & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        // Up when above half, or at exactly half with an odd quotient; as one comparison,
+        // since remainder and half are integers. Without a branch: the remainder is noise to
+        // the branch predictor.
+        scaled = quotient + static_cast<std::uint64_t>(remainder + (quotient & 1) > half);
+    } else {
+        // mantissa * 10^6 < 2^73, so from a shift of 74 on the quotient is 0 and the
+        // remainder below half: the value rounds to zero.
+        if (shift >= 74) return WriteText(pos, "0.000000", 8);
+        const Uint128 quotient = product >> shift;
+        const Uint128 remainder = product - (quotient << shift);
+        const Uint128 half = static_cast<Uint128>(1) << (shift - 1);
+        scaled = static_cast<std::uint64_t>(quotient) +
+                 static_cast<std::uint64_t>(remainder + (quotient & 1) > half);
     }
-    const std::uint64_t scaled = static_cast<std::uint64_t>(quotient);
     pos = WriteUnsigned(pos, scaled / 1000000);
     return WriteFraction(pos, static_cast<std::uint32_t>(scaled % 1000000));
 }
