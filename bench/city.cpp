@@ -1,0 +1,137 @@
+#include "bench/city.h"
+
+#include <shapefil.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "tools/shapewriter.h"
+
+namespace {
+
+constexpr double kCentreLon = 10.0;
+constexpr double kCentreLat = 53.55;
+constexpr double kPlotMetres = 40.0;  // plot pitch of the grid
+constexpr double kMetresPerDegreeLat = 111320.0;
+constexpr double kPi = 3.14159265358979323846;
+
+// Uniform in [0, 1) from the top 53 bits. std::mt19937_64's sequence is fixed by the
+// standard, the library's distributions are not, so they are not used.
+double Uniform(std::mt19937_64& rng) { return static_cast<double>(rng() >> 11) * 0x1p-53; }
+double Between(std::mt19937_64& rng, double lo, double hi) { return lo + (hi - lo) * Uniform(rng); }
+
+struct Point {
+    double x;  // metres east of the plot's centre
+    double y;  // metres north
+};
+
+// One building in local metres: parts in stored order, outer rings clockwise.
+using Part = std::vector<Point>;
+
+Part Box(double x0, double y0, double x1, double y1) {
+    return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};  // clockwise with y up
+}
+
+Part Hole(double x0, double y0, double x1, double y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};  // counter-clockwise
+}
+
+std::vector<Part> MakeBuilding(std::mt19937_64& rng) {
+    const double w = Between(rng, 8.0, 30.0);
+    const double h = Between(rng, 8.0, 30.0);
+    const double x0 = -w / 2, y0 = -h / 2, x1 = w / 2, y1 = h / 2;
+    const double kind = Uniform(rng);
+    if (kind < 0.30) return {Box(x0, y0, x1, y1)};
+    if (kind < 0.80) {
+        // An L: the top-right corner cut away.
+        const double cx = x0 + w * Between(rng, 0.35, 0.65);
+        const double cy = y0 + h * Between(rng, 0.35, 0.65);
+        return {{{x0, y0}, {x0, y1}, {cx, y1}, {cx, cy}, {x1, cy}, {x1, y0}, {x0, y0}}};
+    }
+    if (kind < 0.95) {
+        const double wall = Between(rng, 0.2, 0.3);
+        return {Box(x0, y0, x1, y1),
+                Hole(x0 + w * wall, y0 + h * wall, x1 - w * wall, y1 - h * wall)};
+    }
+    const double split = x0 + w * Between(rng, 0.4, 0.5);
+    const double gap = Between(rng, 1.0, 3.0);
+    return {Box(x0, y0, split, y1), Box(split + gap, y0, x1 + gap, y1 - h * 0.2)};
+}
+
+struct ShpCloser {
+    void operator()(SHPInfo* h) const { SHPClose(h); }
+};
+struct DbfCloser {
+    void operator()(DBFInfo* h) const { DBFClose(h); }
+};
+struct ObjDestroyer {
+    void operator()(SHPObject* o) const { SHPDestroyObject(o); }
+};
+
+}  // namespace
+
+// Shapelib's writing functions are called directly, record by record: the helpers in
+// tools/ collect every shape in memory first, which for a million buildings is slow.
+bool WriteCity(std::int64_t count, const std::string& base, std::uint64_t seed) {
+    if (count < 0 || count > 100000000) return false;
+    {
+        std::unique_ptr<SHPInfo, ShpCloser> shp(SHPCreate((base + ".shp").c_str(), SHPT_POLYGON));
+        std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFCreate((base + ".dbf").c_str()));
+        if (!shp || !dbf || DBFAddField(dbf.get(), "HEIGHT", FTDouble, 10, 2) != 0 ||
+            DBFAddField(dbf.get(), "FLOORS", FTInteger, 3, 0) != 1 ||
+            DBFAddField(dbf.get(), "NAME", FTString, 20, 0) != 2) {
+            return false;
+        }
+
+        std::mt19937_64 rng(seed);
+        const std::int64_t columns =
+            std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(std::sqrt(count))));
+        const double half = static_cast<double>(columns) / 2.0;
+        const double metresPerDegreeLon =
+            kMetresPerDegreeLat * std::cos(kCentreLat * kPi / 180.0);
+        std::vector<int> starts;
+        std::vector<double> xs, ys;
+        for (std::int64_t i = 0; i < count; ++i) {
+            const std::vector<Part> parts = MakeBuilding(rng);
+            const double angle = Between(rng, -0.3, 0.3);
+            const double c = std::cos(angle), s = std::sin(angle);
+            // The plot's centre in metres from the city's centre, jittered within the plot.
+            const double px = (static_cast<double>(i % columns) - half) * kPlotMetres +
+                              Between(rng, -3.0, 3.0);
+            const double py = (static_cast<double>(i / columns) - half) * kPlotMetres +
+                              Between(rng, -3.0, 3.0);
+            starts.clear();
+            xs.clear();
+            ys.clear();
+            for (const Part& part : parts) {
+                starts.push_back(static_cast<int>(xs.size()));
+                for (const Point& p : part) {
+                    xs.push_back(kCentreLon + (px + p.x * c - p.y * s) / metresPerDegreeLon);
+                    ys.push_back(kCentreLat + (py + p.x * s + p.y * c) / kMetresPerDegreeLat);
+                }
+            }
+            std::unique_ptr<SHPObject, ObjDestroyer> obj(SHPCreateObject(
+                SHPT_POLYGON, -1, static_cast<int>(starts.size()), starts.data(), nullptr,
+                static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr, nullptr));
+            if (!obj || SHPWriteObject(shp.get(), -1, obj.get()) < 0) return false;
+
+            // Mostly low-rise, a few towers: one to three floors often, up to 40 rarely.
+            const double u = Uniform(rng);
+            const int floors = 1 + static_cast<int>(u * u * u * 39.0);
+            const double height = floors * 3.2 + Between(rng, 0.0, 2.5);
+            char name[24];
+            std::snprintf(name, sizeof name, "Building %lld", static_cast<long long>(i + 1));
+            const int row = static_cast<int>(i);
+            if (!DBFWriteDoubleAttribute(dbf.get(), row, 0, height) ||
+                !DBFWriteIntegerAttribute(dbf.get(), row, 1, floors) ||
+                !DBFWriteStringAttribute(dbf.get(), row, 2, name)) {
+                return false;
+            }
+        }
+    }
+    return shapewriter::WriteText(base + ".prj", shapewriter::kWgs84Prj);
+}

@@ -1,0 +1,239 @@
+// kml-floor SHP KML [--height TEXT] [--field NAME] [--scale TEXT] [--rings stored]
+//
+// The least program that writes the same document as `vantrel-cli convert` with the same
+// options, for shapefiles in WGS84 longitude/latitude: shapelib reads one record, its rings
+// are grouped into polygons by the converter's own CRingOrganiser (unless --rings stored),
+// its placemark goes into one output buffer, the record is freed; no feature model, no
+// attribute records, no .prj reading, no temporary file. It opens the files
+// through the same I/O hooks as the library (spatial/shapeio.h), the fastest way shapelib
+// offers to read them, so that what the converter costs beyond it is the converter's own.
+// The benchmark holds the converter's times against this one's.
+#include <fcntl.h>
+#include <shapefil.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/fileutil.h"
+#include "app/rings.h"
+#include "common/fixed6.h"
+#include "spatial/shapeio.h"
+
+namespace {
+
+constexpr std::string_view kHeader =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
+    "<Document>\r\n"
+    "<Style id=\"symbolStyle\"><LineStyle><color>FFffaa00</color><width>1</width></LineStyle>"
+    "<PolyStyle><color>FFffaa00</color></PolyStyle></Style>\r\n";
+constexpr std::string_view kPlacemarkHead =
+    "<Placemark>\r\n<styleUrl>#symbolStyle</styleUrl>\r\n<Polygon>\r\n<extrude>1</extrude>\r\n"
+    "<altitudeMode>relativeToGround</altitudeMode>\r\n";
+constexpr std::string_view kRingHead = "<outerBoundaryIs>\r\n<LinearRing>\r\n<coordinates>\r\n";
+constexpr std::string_view kRingTail = "</coordinates>\r\n</LinearRing>\r\n</outerBoundaryIs>\r\n";
+constexpr std::string_view kInnerRingHead = "<innerBoundaryIs>\r\n<LinearRing>\r\n<coordinates>\r\n";
+constexpr std::string_view kInnerRingTail = "</coordinates>\r\n</LinearRing>\r\n</innerBoundaryIs>\r\n";
+constexpr std::string_view kPlacemarkTail = "</Polygon>\r\n</Placemark>\r\n";
+constexpr std::string_view kPlacemarkOpen = "<Placemark>\r\n<styleUrl>#symbolStyle</styleUrl>\r\n";
+constexpr std::string_view kMultiGeometryHead = "<MultiGeometry>\r\n";
+constexpr std::string_view kPolygonHead =
+    "<Polygon>\r\n<extrude>1</extrude>\r\n<altitudeMode>relativeToGround</altitudeMode>\r\n";
+constexpr std::string_view kPolygonTail = "</Polygon>\r\n";
+constexpr std::string_view kMultiGeometryTail = "</MultiGeometry>\r\n";
+constexpr std::string_view kPlacemarkClose = "</Placemark>\r\n";
+constexpr std::string_view kFooter = "</Document>\r\n</kml>";
+
+constexpr std::size_t kFlushAt = 1u << 20;
+constexpr std::size_t kLineMax = 3 * kFixed6MaxChars + 4;
+
+// An output buffer with room for one more vertex line at every point between flushes.
+class Output {
+public:
+    explicit Output(int fd) : m_fd(fd), m_buffer(kFlushAt + 64 * 1024) {}
+    void Put(std::string_view text) {
+        if (m_used + text.size() > m_buffer.size()) Flush();
+        if (text.size() > m_buffer.size()) m_buffer.resize(text.size());
+        std::memcpy(m_buffer.data() + m_used, text.data(), text.size());
+        m_used += text.size();
+    }
+    void PutVertex(double x, double y, double h) {
+        if (m_used + kLineMax > m_buffer.size()) Flush();
+        char* p = m_buffer.data() + m_used;
+        char* const start = p;
+        p = FormatFixed6(p, x);
+        *p++ = ',';
+        p = FormatFixed6(p, y);
+        *p++ = ',';
+        p = FormatFixed6(p, h);
+        *p++ = '\r';
+        *p++ = '\n';
+        m_used += static_cast<std::size_t>(p - start);
+        if (m_used >= kFlushAt) Flush();
+    }
+    bool Flush() {
+        const char* data = m_buffer.data();
+        while (m_ok && m_used > 0) {
+            const ssize_t n = ::write(m_fd, data, m_used);
+            if (n <= 0) {
+                m_ok = false;
+                break;
+            }
+            data += n;
+            m_used -= static_cast<std::size_t>(n);
+        }
+        m_used = 0;
+        return m_ok;
+    }
+
+private:
+    int m_fd;
+    std::vector<char> m_buffer;
+    std::size_t m_used = 0;
+    bool m_ok = true;
+};
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: kml-floor SHP KML [--height TEXT] [--field NAME] [--scale TEXT] "
+                 "[--rings stored]\n");
+    return 2;
+}
+
+void PutRing(Output& out, const FeatureRings& rings, int ring, std::string_view head,
+             std::string_view tail, double height) {
+    out.Put(head);
+    for (int v = rings.Begin(ring); v < rings.End(ring); ++v) out.PutVertex(rings.x[v], rings.y[v], height);
+    out.Put(tail);
+}
+
+// One placemark, laid out as the converter lays it out: a feature of one ring, or with
+// stored rings, is one Polygon of outer boundaries; otherwise each outer ring is a Polygon
+// with its holes, several of them in a MultiGeometry.
+void PutPlacemark(Output& out, const FeatureRings& rings, bool organise,
+                  CRingOrganiser& organiser, double height) {
+    if (!organise || rings.ringCount < 2) {
+        out.Put(kPlacemarkHead);
+        for (int r = 0; r < rings.ringCount; ++r) PutRing(out, rings, r, kRingHead, kRingTail, height);
+        out.Put(kPlacemarkTail);
+        return;
+    }
+    organiser.Organise(rings);
+    auto putPolygonRings = [&](int k) {
+        const int* order = organiser.PolygonRings(k);
+        PutRing(out, rings, order[0], kRingHead, kRingTail, height);
+        for (int i = 1; i < organiser.PolygonRingCount(k); ++i)
+            PutRing(out, rings, order[i], kInnerRingHead, kInnerRingTail, height);
+    };
+    if (organiser.PolygonCount() == 1) {
+        out.Put(kPlacemarkHead);
+        putPolygonRings(0);
+        out.Put(kPlacemarkTail);
+        return;
+    }
+    out.Put(kPlacemarkOpen);
+    out.Put(kMultiGeometryHead);
+    for (int k = 0; k < organiser.PolygonCount(); ++k) {
+        out.Put(kPolygonHead);
+        putPolygonRings(k);
+        out.Put(kPolygonTail);
+    }
+    out.Put(kMultiGeometryTail);
+    out.Put(kPlacemarkClose);
+}
+
+// The field's index by exact name, as the converter looks it up; -1 when none matches.
+int FieldIndex(DBFHandle dbf, const std::string& name) {
+    const int count = DBFGetFieldCount(dbf);
+    for (int i = 0; i < count; ++i) {
+        char fieldName[XBASE_FLDNAME_LEN_READ + 1];
+        DBFGetFieldInfo(dbf, i, fieldName, nullptr, nullptr);
+        if (name == fieldName) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return Usage();
+    const std::string shpPath = argv[1];
+    const std::string kmlPath = argv[2];
+    std::string heightText = "0", scaleText = "1", fieldName;
+    bool fieldMode = false;
+    bool organise = true;
+    for (int i = 3; i < argc; i += 2) {
+        if (i + 1 >= argc) return Usage();
+        const std::string option = argv[i];
+        if (option == "--height") {
+            heightText = argv[i + 1];
+        } else if (option == "--scale") {
+            scaleText = argv[i + 1];
+        } else if (option == "--rings") {
+            const std::string layout = argv[i + 1];
+            if (layout != "stored" && layout != "organised") return Usage();
+            organise = layout == "organised";
+        } else if (option == "--field") {
+            fieldName = argv[i + 1];
+            fieldMode = true;
+        } else {
+            return Usage();
+        }
+    }
+
+    SHPHandle shp = OpenShapeForReading(shpPath);
+    if (!shp) {
+        std::fprintf(stderr, "kml-floor: cannot open %s\n", shpPath.c_str());
+        return 1;
+    }
+    DBFHandle dbf = nullptr;
+    int field = -1;
+    if (fieldMode) {
+        dbf = OpenTableForReading(GetPathWithoutExtension(shpPath) + ".dbf");
+        field = dbf ? FieldIndex(dbf, fieldName) : -1;
+        if (field < 0) {
+            std::fprintf(stderr, "kml-floor: no field %s\n", fieldName.c_str());
+            return 1;
+        }
+    }
+    const int fd = ::open(kmlPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        std::fprintf(stderr, "kml-floor: cannot write %s\n", kmlPath.c_str());
+        return 1;
+    }
+
+    Output out(fd);
+    out.Put(kHeader);
+    double height = TextToNumber(heightText);
+    const double scale = TextToNumber(scaleText);
+    CRingOrganiser organiser;
+    std::vector<int> starts;
+    int count = 0;
+    SHPGetInfo(shp, &count, nullptr, nullptr, nullptr);
+    for (int i = 0; i < count; ++i) {
+        SHPObject* shape = SHPReadObject(shp, i);
+        if (!shape) continue;  // the converter leaves unreadable records out too
+        if (fieldMode) {
+            const char* value = DBFReadStringAttribute(dbf, i, field);
+            height = value ? TextToNumber(value) * scale : 0.0;
+        }
+        starts.assign(shape->panPartStart, shape->panPartStart + shape->nParts);
+        starts.push_back(shape->nVertices);
+        const FeatureRings rings{shape->padfX, shape->padfY, starts.data(), shape->nParts};
+        PutPlacemark(out, rings, organise, organiser, height);
+        SHPDestroyObject(shape);
+    }
+    out.Put(kFooter);
+    const bool ok = out.Flush() && ::close(fd) == 0;
+    if (dbf) DBFClose(dbf);
+    SHPClose(shp);
+    if (!ok) {
+        std::fprintf(stderr, "kml-floor: writing %s failed\n", kmlPath.c_str());
+        return 1;
+    }
+    return 0;
+}

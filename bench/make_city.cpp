@@ -1,0 +1,41 @@
+// make-city N OUTBASE [--seed S]
+//
+// Writes a synthetic city of N building footprints as OUTBASE.shp/.shx/.dbf/.prj (see
+// bench/city.h for what it holds). The same N and seed give the same files.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bench/city.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: make-city N OUTBASE [--seed S]\n");
+    return 2;
+}
+
+bool ParseCount(const char* text, long long& value) {
+    char* end = nullptr;
+    value = std::strtoll(text, &end, 10);
+    return end != text && *end == '\0' && value >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 && argc != 5) return Usage();
+    long long count = 0;
+    long long seed = 1;
+    if (!ParseCount(argv[1], count) || count > 100000000) return Usage();
+    if (argc == 5 && (std::strcmp(argv[3], "--seed") != 0 || !ParseCount(argv[4], seed)))
+        return Usage();
+    const std::string base = argv[2];
+    if (!WriteCity(count, base, static_cast<std::uint64_t>(seed))) {
+        std::fprintf(stderr, "make-city: cannot write %s.shp/.shx/.dbf/.prj\n", base.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,118 @@
+// Vertex lines: the number formatters side by side, and whole lines formatted and written
+// through the document's output file.
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include "app/kmlwriter.h"
+#include "app/outputfile.h"
+#include "app/vertexformat.h"
+#include "common/fixed6.h"
+
+namespace {
+
+// Longitudes and latitudes of a city, with every bit of the mantissa in use, and building
+// heights, one per run of eight vertices as in a placemark; a few thousand, so they stay in
+// the cache as one placemark's vertices do.
+struct Vertex {
+    double x, y, h;
+};
+
+const std::vector<Vertex>& Vertices() {
+    static const std::vector<Vertex> vertices = [] {
+        std::mt19937_64 rng(7);
+        auto unit = [&] { return static_cast<double>(rng() >> 11) * 0x1p-53; };
+        std::vector<Vertex> v(4096);
+        double height = 0.0;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (i % 8 == 0) height = 3.2 + 40.0 * unit();
+            v[i] = {9.8 + 0.4 * unit(), 53.4 + 0.3 * unit(), height};
+        }
+        return v;
+    }();
+    return vertices;
+}
+
+template <typename Format>
+void FormatNumbers(benchmark::State& state, Format format) {
+    const std::vector<Vertex>& vertices = Vertices();
+    char buffer[kFixed6MaxChars + 8];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        char* end = format(buffer, vertices[i].x);
+        benchmark::DoNotOptimize(end);
+        benchmark::ClobberMemory();
+        i = (i + 1) % vertices.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Number_FormatFixed6(benchmark::State& state) {
+    FormatNumbers(state, [](char* out, double v) { return FormatFixed6(out, v); });
+}
+BENCHMARK(BM_Number_FormatFixed6);
+
+void BM_Number_ToChars(benchmark::State& state) {
+    FormatNumbers(state, [](char* out, double v) {
+        return std::to_chars(out, out + kFixed6MaxChars, v, std::chars_format::fixed, 6).ptr;
+    });
+}
+BENCHMARK(BM_Number_ToChars);
+
+void BM_Number_Snprintf(benchmark::State& state) {
+    FormatNumbers(state, [](char* out, double v) {
+        return out + std::snprintf(out, kFixed6MaxChars + 8, "%.6f", v);
+    });
+}
+BENCHMARK(BM_Number_Snprintf);
+
+// Lines formatted into a string that is emptied now and then, as a writer's buffer is.
+void BM_VertexLine_Format(benchmark::State& state) {
+    const std::vector<Vertex>& vertices = Vertices();
+    std::string out;
+    out.reserve(1 << 16);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Vertex& v = vertices[i];
+        AppendVertexLine(out, v.x, v.y, v.h);
+        if (out.size() > 60000) out.clear();
+        i = (i + 1) % vertices.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_VertexLine_Format);
+
+// Lines formatted and passed through the UTF-8 writer into a document on disk (a temporary
+// file that is dropped at the end), write system calls included.
+void BM_VertexLine_FormatAndWrite(benchmark::State& state) {
+    const std::vector<Vertex>& vertices = Vertices();
+    std::error_code ec;
+    const std::string path =
+        (std::filesystem::temp_directory_path(ec) / "vantrel-micro-lines.kml").string();
+    COutputFile file;
+    if (!file.Open(path)) {
+        state.SkipWithError("cannot open a temporary output file");
+        return;
+    }
+    std::string line;
+    std::size_t i = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const Vertex& v = vertices[i];
+        line.clear();
+        AppendVertexLine(line, v.x, v.y, v.h);
+        WriteUtf8Text(file, line);
+        bytes += line.size();
+        i = (i + 1) % vertices.size();
+    }
+    file.Abandon();
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_VertexLine_FormatAndWrite);
+
+}  // namespace

@@ -1,0 +1,83 @@
+// The data library's reading paths on generated files: loading a shape layer, lazy row
+// lookups in a dBASE record set, and the dialog's field list rebuilt on a keystroke.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "app/convert.h"
+#include "app/fieldlist.h"
+#include "bench/micro_data.h"
+#include "spatial/records.h"
+#include "spatial/sources.h"
+
+namespace {
+
+// Open and Load of a CShapeLayer over a city of range(0) buildings; only Load is timed.
+void BM_ShapeLayer_Load(benchmark::State& state) {
+    const std::string& shp = MicroCity(static_cast<int>(state.range(0)));
+    bool stop = false;
+    std::int64_t records = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto layer = std::make_unique<CShapeLayer>("shp", shp);
+        if (!layer->Open(&stop, nullptr, true)) {
+            state.SkipWithError("the city does not open");
+            break;
+        }
+        GeoRect extent;
+        state.ResumeTiming();
+        records += layer->Load(&extent, &stop, nullptr, true);
+        state.PauseTiming();
+        layer.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(records);
+    state.counters["records"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_ShapeLayer_Load)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// GetById of every row in order from an empty cache, as the conversion asks for them; the
+// cache is emptied between passes, untimed.
+void BM_DbfRecordSet_GetById(benchmark::State& state) {
+    const std::string& shp = MicroCity(static_cast<int>(state.range(0)));
+    bool stop = false;
+    CDbfTable table("map_attr", TablePathFor(shp));
+    if (!table.Open(&stop, nullptr)) {
+        state.SkipWithError("the table does not open");
+        return;
+    }
+    auto* records = static_cast<CDbfRecordSet*>(table.GetContent());
+    const int rows = static_cast<int>(state.range(0));
+    std::int64_t read = 0;
+    for (auto _ : state) {
+        for (int id = 0; id < rows; ++id) {
+            CRecord* record = records->GetById(id);
+            benchmark::DoNotOptimize(record);
+        }
+        read += rows;
+        state.PauseTiming();
+        records->Clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(read);
+}
+BENCHMARK(BM_DbfRecordSet_GetById)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One keystroke in the shapefile path box: the table beside the path opened, its non-text
+// fields listed, the table closed. 200 N columns, as wide attribute exports have.
+void BM_FieldList_PerKeystroke(benchmark::State& state) {
+    const std::string& shp = MicroWideTable(200, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        FieldListing listing = ListHeightFields(shp);
+        if (listing.names.size() != 200) {
+            state.SkipWithError("the wide table does not list 200 fields");
+            break;
+        }
+        benchmark::DoNotOptimize(listing);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FieldList_PerKeystroke)->Arg(1000)->Arg(100000);
+
+}  // namespace

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Whole-process benchmark of the conversion on synthetic cities.
+#
+#   bash bench/run.sh [BUILD_DIR]
+#
+# For every city size: `vantrel-cli convert` in fixed mode (--height 10) and field mode
+# (--field HEIGHT), the floor (kml-floor: the least program writing the same bytes) in both
+# modes, and, where ogr2ogr is installed, GDAL's LIBKML driver as a peer. The runs of one
+# size alternate (cli, floor, cli, floor, ... peer) after one warm-up run of each, so a
+# drift of the machine's speed touches all of them alike; every figure is the median of
+# RUNS runs as GNU time reports them. The converter's document must equal the floor's byte
+# for byte, or the script stops.
+#
+# Environment:
+#   SIZES     city sizes in buildings         (default "10000 100000 1000000")
+#   RUNS      counted runs per program        (default 5)
+#   WORK      cities and documents            (default /tmp/vantrel-bench; never the repo)
+#   PEER_MAX  largest size ogr2ogr runs at    (default 100000: at a million buildings it
+#             needs minutes and gigabytes)
+#   SEED      seed of the generated cities    (default 1)
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$repo/build-bench}
+SIZES=${SIZES:-"10000 100000 1000000"}
+RUNS=${RUNS:-5}
+WORK=${WORK:-/tmp/vantrel-bench}
+PEER_MAX=${PEER_MAX:-100000}
+SEED=${SEED:-1}
+TIME=/usr/bin/time
+
+if [ ! -x "$TIME" ]; then
+  echo "run.sh: GNU time is missing (/usr/bin/time); on Debian: apt-get install time" >&2
+  exit 1
+fi
+case "$WORK" in "$repo"|"$repo"/*)
+  echo "run.sh: WORK must lie outside the repository" >&2; exit 1 ;;
+esac
+
+# A Release build of our own, unless the one given is already there.
+if [ ! -x "$build/app/vantrel-cli" ] || [ ! -x "$build/bench/kml-floor" ] ||
+   [ ! -x "$build/bench/make-city" ]; then
+  cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTREL_GUI=OFF >/dev/null
+fi
+cmake --build "$build" -j"$(nproc)" --target vantrel-cli kml-floor make-city >/dev/null
+cli=$build/app/vantrel-cli
+floor=$build/bench/kml-floor
+peer=$(command -v ogr2ogr || true)
+mkdir -p "$WORK"
+
+median() { sort -g | awk '{v[NR] = $1} END {if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+mib() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
+
+# run NAME COMMAND...: one timed run, appending "wall cpu rss_kib" to $WORK/NAME.times.
+# Wall and CPU (user + system) come from bash's own clock with millisecond resolution, the
+# peak resident set from GNU time (%M), which runs the command.
+run() {
+  local name=$1; shift
+  rm -f "$WORK/$name.kml"
+  local TIMEFORMAT='%3R %3U %3S' times
+  if ! times=$( { time "$TIME" -f "%M" -o "$WORK/$name.rss" "$@" >"$WORK/$name.log" 2>&1; } 2>&1 ); then
+    echo "run.sh: $name failed:" >&2; cat "$WORK/$name.log" >&2; exit 1
+  fi
+  echo "$times $(cat "$WORK/$name.rss")" |
+    awk '{printf "%s %.3f %s\n", $1, $2 + $3, $4}' >>"$WORK/$name.times"
+}
+
+# invoke NAME: one timed run of the program NAME stands for, on the city at $base.
+invoke() {
+  local out="$WORK/$1.kml"
+  case $1 in
+    cli-fixed-*) run "$1" "$cli" convert "$base.shp" "$out" --height 10 ;;
+    cli-field-*) run "$1" "$cli" convert "$base.shp" "$out" --field HEIGHT ;;
+    floor-fixed-*) run "$1" "$floor" "$base.shp" "$out" --height 10 ;;
+    floor-field-*) run "$1" "$floor" "$base.shp" "$out" --field HEIGHT ;;
+    peer-*) run "$1" "$peer" -f LIBKML "$out" "$base.shp" -dialect SQLite -sql \
+      "SELECT CastToXYZ(geometry, HEIGHT * 1.0) AS geometry, 'relativeToGround' AS altitudeMode, 1 AS extrude FROM $layer" ;;
+  esac
+}
+
+declare -A wall cpu rss
+for n in $SIZES; do
+  base=$WORK/city$n
+  if [ ! -s "$base.shp" ] || [ ! -s "$base.dbf" ] || [ "$(cat "$base.seed" 2>/dev/null)" != "$SEED" ]; then
+    echo "generating a city of $n buildings in $base.*"
+    "$build/bench/make-city" "$n" "$base" --seed "$SEED"
+    echo "$SEED" >"$base.seed"
+  fi
+  layer=$(basename "$base")
+  names=("cli-fixed-$n" "floor-fixed-$n" "cli-field-$n" "floor-field-$n")
+  with_peer=0
+  if [ -n "$peer" ] && [ "$n" -le "$PEER_MAX" ]; then with_peer=1; fi
+  for name in "${names[@]}" "peer-$n"; do rm -f "$WORK/$name.times"; done
+
+  for ((r = 0; r <= RUNS; r++)); do  # run 0 is the warm-up
+    for name in "${names[@]}"; do invoke "$name"; done
+    if ((with_peer)); then invoke "peer-$n"; fi
+    if ((r == 0)); then
+      for mode in fixed field; do
+        if ! cmp -s "$WORK/cli-$mode-$n.kml" "$WORK/floor-$mode-$n.kml"; then
+          echo "run.sh: at $n buildings ($mode) vantrel-cli and kml-floor wrote different documents" >&2
+          exit 1
+        fi
+      done
+      for name in "${names[@]}" "peer-$n"; do rm -f "$WORK/$name.times"; done
+    fi
+  done
+
+  for name in "${names[@]}" "peer-$n"; do
+    [ -s "$WORK/$name.times" ] || continue
+    wall[$name]=$(cut -d' ' -f1 "$WORK/$name.times" | median)
+    cpu[$name]=$(cut -d' ' -f2 "$WORK/$name.times" | median)
+    rss[$name]=$(cut -d' ' -f3 "$WORK/$name.times" | median)
+  done
+  shp_kib=$(( $(stat -c %s "$base.shp") / 1024 ))
+  kml_kib=$(( $(stat -c %s "$WORK/cli-fixed-$n.kml") / 1024 ))
+  budget_kib=$(( 2 * shp_kib + 64 * 1024 ))
+
+  echo
+  echo "== $n buildings: .shp $(mib $shp_kib) MiB, KML $(mib $kml_kib) MiB; medians of $RUNS runs; memory budget $(mib $budget_kib) MiB (2 x .shp + 64 MiB)"
+  printf '%-12s %-6s %9s %9s %10s %11s %10s\n' program mode "wall s" "cpu s" "peak MiB" "wall/floor" "cpu/floor"
+  for mode in fixed field; do
+    for prog in cli floor; do
+      name=$prog-$mode-$n
+      printf '%-12s %-6s %9s %9s %10s %11s %10s\n' "$([ $prog = cli ] && echo vantrel-cli || echo kml-floor)" \
+        "$mode" "${wall[$name]}" "${cpu[$name]}" "$(mib "${rss[$name]}")" \
+        "$(ratio "${wall[$name]}" "${wall[floor-$mode-$n]}")" "$(ratio "${cpu[$name]}" "${cpu[floor-$mode-$n]}")"
+    done
+  done
+  if [ -n "${wall[peer-$n]:-}" ]; then
+    printf '%-12s %-6s %9s %9s %10s %11s %10s\n' ogr2ogr field "${wall[peer-$n]}" "${cpu[peer-$n]}" \
+      "$(mib "${rss[peer-$n]}")" "$(ratio "${wall[peer-$n]}" "${wall[floor-field-$n]}")" \
+      "$(ratio "${cpu[peer-$n]}" "${cpu[floor-field-$n]}")"
+  elif [ -z "$peer" ]; then
+    echo "ogr2ogr (LIBKML): not installed, not measured"
+  else
+    echo "ogr2ogr (LIBKML): not run above PEER_MAX=$PEER_MAX buildings"
+  fi
+  for mode in fixed field; do
+    over=$(awk -v r="${rss[cli-$mode-$n]}" -v b="$budget_kib" 'BEGIN {print (r > b) ? "OVER" : "within"}')
+    echo "vantrel-cli $mode: peak $(mib "${rss[cli-$mode-$n]}") MiB, $over the budget"
+  done
+  rm -f "$WORK"/*-"$n".kml
+done
+
+# Growth: what ten times the buildings costs, for each pair of sizes ten times apart.
+for n in $SIZES; do
+  m=$((n * 10))
+  [ -n "${wall[cli-fixed-$m]:-}" ] || continue
+  echo
+  echo "== growth $n -> $m buildings (wall, cpu: times as long)"
+  for name in cli-fixed cli-field floor-fixed floor-field peer; do
+    if [ -z "${wall[$name-$n]:-}" ] || [ -z "${wall[$name-$m]:-}" ]; then continue; fi
+    printf '%-12s wall x%-7s cpu x%s\n' "$name" "$(ratio "${wall[$name-$m]}" "${wall[$name-$n]}")" \
+      "$(ratio "${cpu[$name-$m]}" "${cpu[$name-$n]}")"
+  done
+done
