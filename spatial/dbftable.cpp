@@ -8,6 +8,7 @@
 #include "common/fileutil.h"
 #include "platform/window.h"
 #include "spatial/records.h"
+#include "spatial/shapeguard.h"
 #include "spatial/shapeio.h"
 #include "spatial/sources.h"
 
@@ -64,6 +65,8 @@ bool CDbfTable::Open(bool*, WindowHandle) {
     if (extension != ".dbf" && extension != ".DBF") return false;
     m_handle = OpenTableForReading(m_path);
     if (!m_handle) return false;
+    // Rows the header claims beyond the end of the file are not there to be read.
+    LimitRowsToFile(m_handle);
 
     CFieldDefList* fields = new CFieldDefList;
     const int fieldCount = DBFGetFieldCount(m_handle);

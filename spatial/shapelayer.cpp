@@ -6,6 +6,7 @@
 
 #include "common/fileutil.h"
 #include "platform/window.h"
+#include "spatial/shapeguard.h"
 #include "spatial/shapeio.h"
 #include "spatial/sources.h"
 
@@ -73,6 +74,11 @@ bool CShapeLayer::Open(bool*, WindowHandle, bool) {
 
     // Shapelib opens the .shx beside the file too, so a missing index fails here.
     m_handle = OpenShapeForReading(m_path);
+    // A file that is no shapefile, renamed beside a real index, does not open either.
+    if (m_handle && !HasShapefileHeader(m_handle)) {
+        SHPClose(m_handle);
+        m_handle = nullptr;
+    }
     if (!m_handle) return false;
 
     double minBound[4] = {0.0, 0.0, 0.0, 0.0};
@@ -112,10 +118,13 @@ int CShapeLayer::Load(GeoRect*, bool* stop, WindowHandle window, bool) {
     int step = count / kProgressMessages;
     if (step == 0) step = 1;
 
+    // shapelib trusts a damaged record's offsets and counts further than is safe; the guard
+    // looks at each record in the file first.
+    CShapeGuard guard(m_handle);
     int posted = 0;
     for (int i = 0; i < count; ++i) {
         if (stop && *stop) break;
-        SHPObject* shape = SHPReadObject(m_handle, i);
+        SHPObject* shape = guard.IsReadable(i) ? SHPReadObject(m_handle, i) : nullptr;
         if (shape) {
             DropZAndM(shape);
             set->Add(new CShapeGeometry(i, kind, shape));
