@@ -1,0 +1,113 @@
+// The whole conversion over arbitrary files, in fixed and in field mode, with the promises a
+// user relies on checked after every run: one of the command's message sequences, a whole
+// document or none, an older document untouched when none is written, nothing left behind,
+// and one placemark per geometry the layer could read.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/convert.h"
+#include "app/fieldlist.h"
+#include "app/kmlwriter.h"
+#include "fuzz/fuzzcase.h"
+#include "spatial/sources.h"
+
+namespace {
+
+constexpr const char* kOlderDocument = "older document";
+
+class RecordingSink : public IMessageSink {
+public:
+    void ShowMessage(const char* text) override { messages.emplace_back(text); }
+    std::vector<std::string> messages;
+};
+
+using Messages = std::vector<std::string>;
+
+Messages ExpectedMessages(ConversionOutcome outcome) {
+    switch (outcome) {
+        case ConversionOutcome::Written:
+            return {msg::kCompleted};
+        case ConversionOutcome::NotOpened:
+            return {msg::kShpNotOpened, msg::kCompleted};
+        case ConversionOutcome::NotPolygon:
+            return {msg::kShpNotPolygon, msg::kCompleted};
+        case ConversionOutcome::FieldNotFound:
+            return {msg::kFieldNotFound, msg::kCompleted};
+        default:
+            fuzzcase::Fail("an outcome a writable folder and an existing file never give");
+    }
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The number of geometries the layer reads from the case, as the conversion sees them.
+int ReadableGeometries(const std::string& shp) {
+    bool stop = false;
+    GeoRect extent;
+    CShapeLayer layer("shp", shp);
+    layer.Open(&stop, nullptr, true);
+    return layer.Load(&extent, &stop, nullptr, true);
+}
+
+bool StartsWith(const std::string& text, std::string_view head) {
+    return text.compare(0, head.size(), head) == 0;
+}
+
+bool EndsWith(const std::string& text, std::string_view tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const fuzzcase::Case c = fuzzcase::Unpack(data, size);
+    fuzzcase::Workspace& workspace = fuzzcase::Workspace::Get();
+    workspace.Write(c);
+    const std::string kml = workspace.File("out.kml");
+    if (!fuzzcase::WriteFile(kml, kOlderDocument)) fuzzcase::Fail("cannot write " + kml);
+    const std::string before = workspace.Listing();
+
+    ConversionRequest request;
+    request.shpPath = workspace.Shp();
+    request.kmlPath = kml;
+    request.heightText = "12.5";
+    request.scaleText = "2";
+    if (c.flags & fuzzcase::kFieldMode) {
+        request.mode = HeightMode::Field;
+        const FieldListing listing = ListHeightFields(request.shpPath);
+        // The high bit asks for a name the table may lack; the others pick a listed field.
+        if (!listing.names.empty() && !(c.field & 0x80))
+            request.fieldName = listing.names[c.field % listing.names.size()];
+        else
+            request.fieldName = "HEIGHT";
+    }
+
+    RecordingSink sink;
+    const ConversionOutcome outcome = RunConversion(request, sink);
+    if (sink.messages != ExpectedMessages(outcome))
+        fuzzcase::Fail("an unexpected message sequence");
+    if (workspace.Listing() != before) fuzzcase::Fail("left behind: " + workspace.Listing());
+
+    const std::string document = fuzzcase::ReadFile(kml);
+    if (outcome == ConversionOutcome::Written) {
+        if (!StartsWith(document, std::string(kml::kHeader) + std::string(kml::kStyle)) ||
+            !EndsWith(document, kml::kFooter))
+            fuzzcase::Fail("a document that is not whole");
+        const std::size_t placemarks = Count(document, "<Placemark>");
+        if (placemarks != Count(document, "</Placemark>")) fuzzcase::Fail("a placemark cut short");
+        if (placemarks != static_cast<std::size_t>(ReadableGeometries(request.shpPath)))
+            fuzzcase::Fail("placemarks that no readable record gave");
+    } else if (document != kOlderDocument) {
+        fuzzcase::Fail("the older document was touched");
+    }
+    workspace.Clean();
+    return 0;
+}

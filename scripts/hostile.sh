@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Runs the command line itself, built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-hostile), over every damaged and intact case of the seed corpus, and over the fuzz
+# corpus that scripts/fuzz.sh has grown when there is one. Each case is converted with a fixed
+# height, with a listed height field and with a field the table lacks, and its fields are
+# listed. Every run must end within a few seconds with exit status 0 or 1, say only the
+# command's own messages, write a whole document or leave the older one as it was, and leave
+# no temporary file behind.
+#
+#   bash scripts/hostile.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=build-hostile
+
+if [[ "${1:-}" == "--case" ]]; then
+  # One case: $2 the case file, $3 a fresh folder for it. Prints nothing when all is well.
+  casefile=$2 work=$3
+  cli=$root/$build/app/vantrel-cli
+  name=$(basename "$casefile")
+  mkdir -p "$work"
+  "$root/$build/fuzz/unpack_case" "$casefile" "$work" >/dev/null
+  messages='^(Shp file is not found\.|Shp file is not opened\.|Shp type is not polygon\.|Kml file is not accessed\.|Kml file is not written\.|Height field is not found\.|Prj file is not understood\.|Coordinates are not transformed\.|Completed)$'
+  problem() { echo "$name: $*"; }
+  # Runs the command line in the case's folder; sets status and err (its standard error).
+  run() {
+    set +e
+    (cd "$work" && timeout 10 "$cli" "$@") >"$work.out" 2>"$work.err"
+    status=$?
+    set -e
+    err=$(cat "$work.err")
+  }
+
+  run fields case.shp
+  field=$(head -n 1 "$work.out")
+  case $status in
+    0) [[ -z "$err" ]] || problem "fields said: $(head -c 500 <<<"$err")" ;;
+    1) [[ "$err" == "vantrel-cli: no attribute table beside case.shp" ]] || problem "fields said: $(head -c 500 <<<"$err")" ;;
+    124) problem "fields hung (killed after 10 s)" ;;
+    *) problem "fields ended with status $status: $(head -c 2000 <<<"$err")" ;;
+  esac
+
+  for mode in fixed listed missing; do
+    case $mode in
+      fixed) options=(--height 3) ;;
+      listed) options=(--field "${field:-HEIGHT}" --scale 2) ;;
+      missing) options=(--field NO_SUCH_FIELD) ;;
+    esac
+    printf 'older document' >"$work/out.kml"
+    before=$(ls -A "$work")
+    run convert case.shp out.kml "${options[@]}"
+    case $status in
+      0|1) ;;
+      124) problem "convert ($mode) hung (killed after 10 s)"; continue ;;
+      *) problem "convert ($mode) ended with status $status: $(head -c 2000 <<<"$err")"; continue ;;
+    esac
+    # Besides the messages the command line may add notes of its own, marked as such.
+    if grep -v '^vantrel-cli: warning: ' <<<"$err" | grep -vqE "$messages"; then
+      problem "convert ($mode) said: $(head -c 500 <<<"$err")"
+    fi
+    [[ "$(tail -n 1 <<<"$err")" == "Completed" ]] || problem "convert ($mode) did not end with Completed"
+    document=$(cat "$work/out.kml")
+    if [[ $status == 0 ]]; then
+      [[ "$document" == '<?xml'* && "$document" == *'</kml>' ]] || problem "convert ($mode) wrote a partial document"
+    else
+      [[ "$document" == 'older document' ]] || problem "convert ($mode) touched the older document"
+    fi
+    after=$(ls -A "$work")
+    [[ "$after" == "$before" ]] || problem "convert ($mode) left files behind: $after"
+  done
+  rm -rf "$work" "$work.out" "$work.err"
+  exit 0
+fi
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE=ON -DVANTREL_GUI=OFF \
+  -DVANTREL_BENCH=OFF -DVANTREL_FUZZ=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target vantrel-cli make_seeds unpack_case
+
+rm -rf "$build/seeds" "$build/hostile"
+"$build/fuzz/make_seeds" "$build/seeds" >/dev/null
+mkdir -p "$build/hostile"
+cases=("$build"/seeds/*)
+if [[ -d build-fuzz/corpus ]]; then
+  while IFS= read -r -d '' f; do cases+=("$f"); done < <(find build-fuzz/corpus -type f -print0)
+fi
+
+# A sanitizer report ends the run with status 86, never with the command's own 1.
+export ASAN_OPTIONS=detect_leaks=1:exitcode=86
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=86
+report=$build/hostile/report.txt
+printf '%s\0' "${cases[@]}" | xargs -0 -P "$(nproc)" -I{} \
+  bash -c 'bash "$0" --case "$1" "$2/$(basename "$1")-$$"' "$0" {} "$root/$build/hostile" >"$report"
+
+if [[ -s "$report" ]]; then
+  cat "$report" >&2
+  echo "hostile: $(grep -c '' "$report") problems over ${#cases[@]} cases" >&2
+  exit 1
+fi
+echo "hostile: ${#cases[@]} cases, each converted three ways and listed, all answered cleanly"
