@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -91,11 +93,28 @@ Workspace& Workspace::Get() {
     return workspace;
 }
 
+namespace {
+
+// A run that ends in a crash or a timeout leaves its folder behind; the next one removes
+// the folders of processes that are gone.
+void RemoveStaleFolders(const std::string& base) {
+    const std::string prefix = "vantrel-fuzz-";
+    for (const std::string& name : Entries(base)) {
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            RemoveTree(base + "/" + name);
+    }
+}
+
+}  // namespace
+
 Workspace::Workspace() {
     struct stat st;
     const std::string base = stat("/dev/shm", &st) == 0 && access("/dev/shm", W_OK) == 0
                                  ? "/dev/shm"
                                  : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    RemoveStaleFolders(base);
     std::string templ = base + "/vantrel-fuzz-" + std::to_string(getpid()) + "-XXXXXX";
     if (!mkdtemp(templ.data())) Fail("cannot make a folder under " + base);
     m_path = templ;
