@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build, then the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the concurrent record
-# lookups under ThreadSanitizer.
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, then under ThreadSanitizer
+# (the concurrent record lookups), then a short fuzzing run of every target, the damaged
+# cases through the command line, and the whole conversion under valgrind.
+# VANTREL_FUZZ_SECONDS sets the fuzzing time per target (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -22,3 +24,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== concurrent lookups under TSan"
 TSAN_OPTIONS=halt_on_error=1 \
   run_suite tsan -DVANTREL_TSAN=ON -DVANTREL_GUI=OFF -DVANTREL_BENCH=OFF
+echo "== fuzzing: every target for ${VANTREL_FUZZ_SECONDS:-60} s"
+bash scripts/fuzz.sh "${VANTREL_FUZZ_SECONDS:-60}"
+echo "== damaged files through the command line under ASan+UBSan"
+bash scripts/hostile.sh
+echo "== the whole conversion under valgrind memcheck"
+bash scripts/memcheck.sh
+echo "== all checks passed"
