@@ -61,7 +61,9 @@ public:
         std::memcpy(m_buffer.data() + m_used, text.data(), text.size());
         m_used += text.size();
     }
-    void PutVertex(double x, double y, double h) {
+    // One vertex line; the height comes formatted, as it is the same for every vertex of a
+    // placemark.
+    void PutVertex(double x, double y, std::string_view height) {
         if (m_used + kLineMax > m_buffer.size()) Flush();
         char* p = m_buffer.data() + m_used;
         char* const start = p;
@@ -69,7 +71,8 @@ public:
         *p++ = ',';
         p = FormatFixed6(p, y);
         *p++ = ',';
-        p = FormatFixed6(p, h);
+        std::memcpy(p, height.data(), height.size());
+        p += height.size();
         *p++ = '\r';
         *p++ = '\n';
         m_used += static_cast<std::size_t>(p - start);
@@ -105,7 +108,7 @@ int Usage() {
 }
 
 void PutRing(Output& out, const FeatureRings& rings, int ring, std::string_view head,
-             std::string_view tail, double height) {
+             std::string_view tail, std::string_view height) {
     out.Put(head);
     for (int v = rings.Begin(ring); v < rings.End(ring); ++v) out.PutVertex(rings.x[v], rings.y[v], height);
     out.Put(tail);
@@ -115,7 +118,7 @@ void PutRing(Output& out, const FeatureRings& rings, int ring, std::string_view 
 // stored rings, is one Polygon of outer boundaries; otherwise each outer ring is a Polygon
 // with its holes, several of them in a MultiGeometry.
 void PutPlacemark(Output& out, const FeatureRings& rings, bool organise,
-                  CRingOrganiser& organiser, double height) {
+                  CRingOrganiser& organiser, std::string_view height) {
     if (!organise || rings.ringCount < 2) {
         out.Put(kPlacemarkHead);
         for (int r = 0; r < rings.ringCount; ++r) PutRing(out, rings, r, kRingHead, kRingTail, height);
@@ -224,7 +227,9 @@ int main(int argc, char** argv) {
         starts.assign(shape->panPartStart, shape->panPartStart + shape->nParts);
         starts.push_back(shape->nVertices);
         const FeatureRings rings{shape->padfX, shape->padfY, starts.data(), shape->nParts};
-        PutPlacemark(out, rings, organise, organiser, height);
+        char heightText[kFixed6MaxChars];
+        const std::size_t heightSize = static_cast<std::size_t>(FormatFixed6(heightText, height) - heightText);
+        PutPlacemark(out, rings, organise, organiser, std::string_view(heightText, heightSize));
         SHPDestroyObject(shape);
     }
     out.Put(kFooter);
