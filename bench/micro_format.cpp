@@ -86,8 +86,9 @@ void BM_VertexLine_Format(benchmark::State& state) {
 }
 BENCHMARK(BM_VertexLine_Format);
 
-// Lines formatted and passed through the UTF-8 writer into a document on disk (a temporary
-// file that is dropped at the end), write system calls included.
+// Lines formatted straight into the document's output buffer, as the placemark writer does,
+// and written to disk (a temporary file that is dropped at the end), write system calls
+// included.
 void BM_VertexLine_FormatAndWrite(benchmark::State& state) {
     const std::vector<Vertex>& vertices = Vertices();
     std::error_code ec;
@@ -98,21 +99,39 @@ void BM_VertexLine_FormatAndWrite(benchmark::State& state) {
         state.SkipWithError("cannot open a temporary output file");
         return;
     }
-    std::string line;
     std::size_t i = 0;
-    std::size_t bytes = 0;
+    std::int64_t bytes = 0;
     for (auto _ : state) {
         const Vertex& v = vertices[i];
-        line.clear();
-        AppendVertexLine(line, v.x, v.y, v.h);
-        WriteUtf8Text(file, line);
-        bytes += line.size();
+        std::string& out = file.Buffer();
+        const std::size_t before = out.size();
+        AppendVertexLine(out, v.x, v.y, v.h);
+        bytes += static_cast<std::int64_t>(out.size() - before);
+        file.Written();
         i = (i + 1) % vertices.size();
     }
     file.Abandon();
     state.SetItemsProcessed(state.iterations());
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_VertexLine_FormatAndWrite);
+
+// The other pieces of the document (a placemark head here) pass through the UTF-8 writer,
+// which must let ASCII through untouched.
+void BM_Piece_WriteUtf8Text(benchmark::State& state) {
+    std::error_code ec;
+    const std::string path =
+        (std::filesystem::temp_directory_path(ec) / "vantrel-micro-pieces.kml").string();
+    COutputFile file;
+    if (!file.Open(path)) {
+        state.SkipWithError("cannot open a temporary output file");
+        return;
+    }
+    for (auto _ : state) WriteUtf8Text(file, kml::kPlacemarkHead);
+    file.Abandon();
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kml::kPlacemarkHead.size()));
+}
+BENCHMARK(BM_Piece_WriteUtf8Text);
 
 }  // namespace
