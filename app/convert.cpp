@@ -17,6 +17,9 @@ std::string TablePathFor(const std::string& shpPath) {
 
 namespace {
 
+// The most rows the record set keeps while the document is written.
+constexpr int kRecordCacheLimit = 1000;
+
 // The sources of one run. The table goes before the layer, whatever path the run takes.
 struct RunSources {
     std::unique_ptr<CShapeLayer> layer;
@@ -77,6 +80,10 @@ ConversionOutcome WriteDocument(COutputFile& out, CGeometrySet& set, CDbfRecordS
     CWriteProgress progress(request.progress, set.GetCount());
     while (CFeature* feature = set.Next(cursor)) {
         auto& geometry = static_cast<CGeometry&>(*feature);
+        // Each feature asks for its own row once; rows already written are never asked for
+        // again, so the cache is bounded as a sequential walk bounds it, and a city-wide
+        // layer does not keep every row in memory.
+        if (records && records->GetCount() > kRecordCacheLimit) records->Clear();
         CRecord* record = records ? records->GetById(geometry.GetId()) : nullptr;
         if (fieldMode) {
             // A feature the table has no row for stands on the ground.

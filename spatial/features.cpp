@@ -70,7 +70,7 @@ void CShapeGeometry::GetPartVertex(int part, int index, GeoPoint& vertex) {
 
 bool CShapeGeometry::IsInnerRing(int part) {
     if (!m_shape || part < 0 || part >= m_shape->nParts) return false;
-    return m_shape->panPartType[part] == SHPP_INNERRING;
+    return m_shape->panPartType && m_shape->panPartType[part] == SHPP_INNERRING;
 }
 
 // Moves one vertex in place. The record's bounds are left as they are; a caller that needs

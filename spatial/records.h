@@ -45,6 +45,7 @@ public:
     ~CAttributeRecord() override = default;
 
     void AddValue(const char* text) { m_values.emplace_back(text); }
+    void ReserveValues(std::size_t count) { m_values.reserve(count); }
     int GetValueCount() const { return static_cast<int>(m_values.size()); }
     // The value at index; an empty text for an index past the values.
     const std::string& GetValue(std::uint32_t index) const;

@@ -54,6 +54,7 @@ CRecord* CDbfRecordSet::GetById(int id) {
 
     const int fieldCount = DBFGetFieldCount(m_table);
     CAttributeRecord* record = new CAttributeRecord(id);
+    record->ReserveValues(static_cast<std::size_t>(fieldCount));
     for (int field = 0; field < fieldCount; ++field) {
         // The text lives in a buffer the next read overwrites: AddValue copies it at once.
         // shapelib has already trimmed the blanks around it.

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <shapefil.h>
@@ -31,16 +32,30 @@ int GeometryKindOf(int shapeType) {
     }
 }
 
-// Nothing in the library reads z or m, so their arrays go as soon as the record is read:
-// for a large file that is half the coordinate memory. Shapelib allocates each of them on
-// its own (except in its fast read mode, which the layer never turns on) and
-// SHPDestroyObject skips arrays that are null.
-void DropZAndM(SHPObject* shape) {
-    if (shape->bFastModeReadObject) return;
-    std::free(shape->padfZ);
-    shape->padfZ = nullptr;
-    std::free(shape->padfM);
-    shape->padfM = nullptr;
+// A record of its own from shapelib's fast-mode record: header values, part starts, x and y.
+SHPObject* KeepXY(const SHPObject& from) {
+    SHPObject* to = static_cast<SHPObject*>(std::malloc(sizeof(SHPObject)));
+    if (!to) return nullptr;
+    *to = from;
+    to->bFastModeReadObject = 0;
+    to->padfZ = nullptr;
+    to->padfM = nullptr;
+    to->panPartType = nullptr;
+    const std::size_t parts = from.nParts > 0 ? static_cast<std::size_t>(from.nParts) : 0;
+    const std::size_t n = from.nVertices > 0 ? static_cast<std::size_t>(from.nVertices) : 0;
+    to->panPartStart = parts ? static_cast<int*>(std::malloc(parts * sizeof(int))) : nullptr;
+    to->padfX = n ? static_cast<double*>(std::malloc(n * sizeof(double))) : nullptr;
+    to->padfY = n ? static_cast<double*>(std::malloc(n * sizeof(double))) : nullptr;
+    if ((parts && !to->panPartStart) || (n && (!to->padfX || !to->padfY))) {
+        SHPDestroyObject(to);
+        return nullptr;
+    }
+    if (parts) std::memcpy(to->panPartStart, from.panPartStart, parts * sizeof(int));
+    if (n) {
+        std::memcpy(to->padfX, from.padfX, n * sizeof(double));
+        std::memcpy(to->padfY, from.padfY, n * sizeof(double));
+    }
+    return to;
 }
 
 }  // namespace
@@ -121,13 +136,15 @@ int CShapeLayer::Load(GeoRect*, bool* stop, WindowHandle window, bool) {
     // shapelib trusts a damaged record's offsets and counts further than is safe; the guard
     // looks at each record in the file first.
     CShapeGuard guard(m_handle);
+    SHPSetFastModeReadObject(m_handle, 1);
     int posted = 0;
     for (int i = 0; i < count; ++i) {
         if (stop && *stop) break;
         SHPObject* shape = guard.IsReadable(i) ? SHPReadObject(m_handle, i) : nullptr;
         if (shape) {
-            DropZAndM(shape);
-            set->Add(new CShapeGeometry(i, kind, shape));
+            SHPObject* kept = KeepXY(*shape);
+            SHPDestroyObject(shape);
+            if (kept) set->Add(new CShapeGeometry(i, kind, kept));
         }
         if (i % step == 0) {
             ++posted;
@@ -139,6 +156,7 @@ int CShapeLayer::Load(GeoRect*, bool* stop, WindowHandle window, bool) {
         }
     }
 
+    SHPSetFastModeReadObject(m_handle, 0);
     m_loaded = true;
     return set->GetCount();
 }
