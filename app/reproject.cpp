@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "common/fileutil.h"
 
@@ -42,7 +43,54 @@ bool ReadPrjText(const std::string& path, std::string& text) {
     return !text.empty() && text.find('\0') == std::string::npos;
 }
 
+// The WGS84 longitude/latitude texts that desktop GIS tools write into nearly every .prj
+// (ESRI's in two spellings of its numbers, and GDAL's), and the name
+// PROJ gives each. Recognising them spares starting PROJ, whose database takes longer to open
+// than a small layer takes to convert; a test holds each entry to PROJ's own verdict.
+struct KnownWgs84 {
+    const char* text;
+    const char* name;
+};
+constexpr KnownWgs84 kKnownWgs84[] = {
+    {"GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
+     "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]",
+     "WGS 84"},
+    {"GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137,"
+     "298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"Degree\",0.017453292519943295]]",
+     "WGS 84"},
+    {"GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563,"
+     "AUTHORITY[\"EPSG\",\"7030\"]],AUTHORITY[\"EPSG\",\"6326\"]],PRIMEM[\"Greenwich\",0,"
+     "AUTHORITY[\"EPSG\",\"8901\"]],UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\","
+     "\"9122\"]],AUTHORITY[\"EPSG\",\"4326\"]]",
+     "WGS 84"},
+};
+
+std::string WithoutBlanks(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (!IsBlank(c)) out.push_back(c);
+    }
+    return out;
+}
+
+// The name PROJ gives a well-known WGS84 text, or null for any other text. Blanks (line
+// breaks, indentation, the blank in "WGS 84") do not count.
+const char* KnownWgs84Name(const std::string& text) {
+    const std::string compact = WithoutBlanks(text);
+    for (const KnownWgs84& known : kKnownWgs84) {
+        if (compact == WithoutBlanks(known.text)) return known.name;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+std::vector<std::string> KnownWgs84Texts() {
+    std::vector<std::string> texts;
+    for (const KnownWgs84& known : kKnownWgs84) texts.emplace_back(known.text);
+    return texts;
+}
 
 std::string FindPrjFile(const std::string& shpPath) {
     const std::string base = GetPathWithoutExtension(shpPath);
@@ -69,6 +117,10 @@ PrjVerdict CWgs84Transform::Open(const std::string& prjPath) {
     if (prjPath.empty()) return PrjVerdict::None;
     std::string text;
     if (!ReadPrjText(prjPath, text)) return PrjVerdict::NotUnderstood;
+    if (const char* name = KnownWgs84Name(text)) {
+        m_systemName = name;
+        return PrjVerdict::Wgs84;
+    }
 
     m_context = proj_context_create();
     if (!m_context) return PrjVerdict::NotUnderstood;

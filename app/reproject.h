@@ -4,6 +4,7 @@
 // PROJ, offline and quietly (no network, no grid download, no log output).
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct pj_ctx;
 struct PJconsts;
@@ -11,6 +12,9 @@ struct PJconsts;
 // The .prj beside a shapefile: the path without its extension followed by ".prj", or by
 // ".PRJ" when only that exists. Empty when there is neither.
 std::string FindPrjFile(const std::string& shpPath);
+
+// The WGS84 longitude/latitude texts recognised without asking PROJ.
+std::vector<std::string> KnownWgs84Texts();
 
 // What the .prj says, as far as the conversion is concerned.
 enum class PrjVerdict {

@@ -272,4 +272,32 @@ TEST(Reproject, TransformNamesTheSystemAndTellsWgs84Apart) {
     EXPECT_FALSE(none.Active());
 }
 
+TEST(Reproject, EveryWgs84TextKnownWithoutProjIsWgs84ToProjToo) {
+    PJ_CONTEXT* ctx = proj_context_create();
+    proj_log_level(ctx, PJ_LOG_NONE);
+    PJ* wgs84 = proj_create(ctx, "EPSG:4326");
+    ASSERT_NE(wgs84, nullptr);
+    for (const std::string& text : KnownWgs84Texts()) {
+        PJ* crs = proj_create(ctx, text.c_str());
+        ASSERT_NE(crs, nullptr) << text;
+        EXPECT_TRUE(proj_is_equivalent_to_with_ctx(ctx, crs, wgs84,
+                                                   PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS))
+            << text;
+        EXPECT_STREQ(proj_get_name(crs), "WGS 84") << text;
+        proj_destroy(crs);
+
+        // Spread over lines and indented, as some tools write it, it is still recognised.
+        TestDir dir;
+        std::string spread = text;
+        for (std::size_t at = spread.find(','); at != std::string::npos; at = spread.find(',', at + 3))
+            spread.replace(at, 1, ",\r\n ");
+        ASSERT_TRUE(shapewriter::WriteText(dir.File("x.prj"), spread));
+        CWgs84Transform transform;
+        EXPECT_EQ(transform.Open(dir.File("x.prj")), PrjVerdict::Wgs84) << spread;
+        EXPECT_EQ(transform.SystemName(), "WGS 84");
+    }
+    proj_destroy(wgs84);
+    proj_context_destroy(ctx);
+}
+
 }  // namespace
