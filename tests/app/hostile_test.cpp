@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <dirent.h>
 
 #include <algorithm>
 #include <cctype>
@@ -105,19 +104,6 @@ struct City {
 // Offsets inside a record: content length, shape type, part count, vertex count, part starts.
 constexpr std::size_t kLength = 4, kType = 8, kParts = 44, kVertices = 48, kStarts = 52;
 
-std::vector<std::string> Listing(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A test name from a case's description: "shp cut short" gives ShpCutShort.
 template <typename Case>
 std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
@@ -184,12 +170,12 @@ TEST_P(HostileInput, AnswersAndWritesTheReadableRecordsOrNothing) {
     ConversionRequest r = Request(city, c.mode);
     ASSERT_TRUE(shapewriter::WriteText(r.kmlPath, kOlder));
     c.damage(city, r);
-    const std::vector<std::string> before = Listing(dir.Path());
+    const std::vector<std::string> before = ListFolder(dir.Path());
 
     RecordingSink sink;
     const ConversionOutcome outcome = RunConversion(r, sink);
     EXPECT_EQ(sink.messages, c.messages);
-    EXPECT_EQ(Listing(dir.Path()), before)
+    EXPECT_EQ(ListFolder(dir.Path()), before)
         << "a file appeared or went: a temporary file left behind?";
     const std::string document = ReadFileBytes(r.kmlPath);
     if (c.messages == kWritten) {
@@ -656,15 +642,15 @@ TEST_P(OutputLeavesNothingBehind, FolderStaysAsItWas) {
     ASSERT_EQ(mkdir(dir.File("out").c_str(), 0755), 0);
     ASSERT_TRUE(shapewriter::WriteText(dir.File("out/city.kml"), kOlder));
     c.setup(city, r);
-    const std::vector<std::string> before = Listing(dir.Path());
-    const std::vector<std::string> beforeOut = Listing(dir.File("out"));
+    const std::vector<std::string> before = ListFolder(dir.Path());
+    const std::vector<std::string> beforeOut = ListFolder(dir.File("out"));
 
     RecordingSink sink;
     EXPECT_EQ(RunConversion(r, sink), c.outcome);
     EXPECT_EQ(sink.messages, c.messages);
     chmod(dir.File("out").c_str(), 0755);
-    EXPECT_EQ(Listing(dir.Path()), before);
-    EXPECT_EQ(Listing(dir.File("out")), beforeOut);
+    EXPECT_EQ(ListFolder(dir.Path()), before);
+    EXPECT_EQ(ListFolder(dir.File("out")), beforeOut);
     EXPECT_EQ(ReadFileBytes(dir.File("city.kml")), kOlder);
     EXPECT_EQ(ReadFileBytes(dir.File("out/city.kml")), kOlder);
 }

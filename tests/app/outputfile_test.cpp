@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <dirent.h>
 
 #include <string>
 #include <vector>
@@ -18,18 +17,6 @@
 #include "tools/shapewriter.h"
 
 namespace {
-
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(d);
-    }
-    return names;
-}
 
 // A polygon layer big enough that its document exceeds a few kilobytes.
 void WriteLargeLayer(const std::string& shp) {
@@ -55,7 +42,7 @@ TEST(OutputFile, CommitReplacesTheTargetOnlyAtTheEnd) {
     struct stat st;
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replaced file keeps its permissions";
-    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"doc.kml"});
+    EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"doc.kml"});
 }
 
 TEST(OutputFile, AbandonedFileLeavesNothingBehind) {
@@ -65,7 +52,7 @@ TEST(OutputFile, AbandonedFileLeavesNothingBehind) {
         ASSERT_TRUE(out.Open(dir.File("doc.kml")));
         out.Write("partial");
     }
-    EXPECT_TRUE(Entries(dir.Path()).empty());
+    EXPECT_TRUE(ListFolder(dir.Path()).empty());
 }
 
 TEST(OutputFile, WritesThroughASymbolicLink) {
@@ -93,7 +80,7 @@ TEST(OutputFile, ReadOnlyFolderIsNotAccessed) {
     EXPECT_FALSE(out.Open(folder + "/new.kml"));
     chmod(folder.c_str(), 0755);
     EXPECT_EQ(ReadFileBytes(folder + "/doc.kml"), "old");
-    EXPECT_EQ(Entries(folder), std::vector<std::string>{"doc.kml"});
+    EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"doc.kml"});
 }
 
 // Runs a conversion in a child process under a file-size limit and returns its messages
@@ -141,7 +128,7 @@ TEST(OutputSafety, FileSizeLimitKeepsTheOlderDocumentAndSaysSo) {
     EXPECT_EQ(ConvertUnderFileSizeLimit(dir.File("big.shp"), dir.File("big.kml"), 64 * 1024),
               "Kml file is not written.\nCompleted\n");
     EXPECT_EQ(ReadFileBytes(dir.File("big.kml")), "older document");
-    EXPECT_EQ(Entries(dir.Path()).size(), 3u) << "only big.shp, big.shx and big.kml remain";
+    EXPECT_EQ(ListFolder(dir.Path()).size(), 3u) << "only big.shp, big.shx and big.kml remain";
 }
 
 TEST(OutputSafety, FullFilesystemKeepsTheOlderDocumentAndSaysSo) {
@@ -160,7 +147,7 @@ TEST(OutputSafety, FullFilesystemKeepsTheOlderDocumentAndSaysSo) {
     RecordingSink sink;
     const ConversionOutcome outcome = RunConversion(r, sink);
     const std::string after = ReadFileBytes(target);
-    const std::vector<std::string> left = Entries(mnt);
+    const std::vector<std::string> left = ListFolder(mnt);
     umount(mnt.c_str());
     EXPECT_EQ(outcome, ConversionOutcome::NotWritten);
     EXPECT_EQ(sink.messages, (std::vector<std::string>{"Kml file is not written.", "Completed"}));

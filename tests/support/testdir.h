@@ -2,6 +2,7 @@
 // A fresh temporary folder for one test, removed when the test ends. Fixtures are written
 // into it at test time; nothing is written into the source tree.
 #include <string>
+#include <vector>
 
 class TestDir {
 public:
@@ -20,5 +21,7 @@ private:
 
 // The whole content of a file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> ListFolder(const std::string& folder);
 // True when a file or folder exists at the path.
 bool PathExists(const std::string& path);
