@@ -2,6 +2,9 @@
 
 #include <shapefil.h>
 
+#include <cstring>
+#include <typeinfo>
+
 #include "app/reproject.h"
 #include "platform/codepage.h"
 #include "spatial/features.h"
@@ -41,12 +44,14 @@ namespace {
 
 // True when the record's parts can be read straight from its arrays with the same result
 // as through the geometry's accessors: starts from 0 up, never decreasing, within the
-// vertices (a record of one part is all its vertices, so that part must start at 0).
+// vertices (a record of one part is all its vertices, so that part must start at 0; a
+// record of one part without part starts is read as starting there).
 bool PartsWellFormed(const SHPObject& shape) {
     const int parts = shape.nParts, vertices = shape.nVertices;
-    if (parts <= 0 || vertices < 0 || !shape.panPartStart) return false;
+    if (parts <= 0 || vertices < 0) return false;
     if (vertices > 0 && (!shape.padfX || !shape.padfY)) return false;
-    if (parts == 1) return shape.panPartStart[0] == 0;
+    if (parts == 1) return !shape.panPartStart || shape.panPartStart[0] == 0;
+    if (!shape.panPartStart) return false;
     int previous = 0;
     for (int p = 0; p < parts; ++p) {
         const int start = shape.panPartStart[p];
@@ -58,8 +63,31 @@ bool PartsWellFormed(const SHPObject& shape) {
 
 }  // namespace
 
+namespace {
+
+// Room for a few placemarks of the usual size; a bigger one goes out in several pieces.
+constexpr std::size_t kChunkSize = 64 * 1024;
+
+}  // namespace
+
 CPlacemarkWriter::CPlacemarkWriter(COutputFile& file, RingLayout layout, const CWgs84Transform* transform)
-    : m_file(file), m_layout(layout), m_transform(transform) {}
+    : m_file(file), m_layout(layout), m_transform(transform), m_chunk(kChunkSize) {}
+
+void CPlacemarkWriter::Put(std::string_view text) {
+    if (m_used + text.size() > m_chunk.size()) FlushChunk();
+    if (text.size() > m_chunk.size()) {
+        m_file.Write(text);
+        return;
+    }
+    std::memcpy(m_chunk.data() + m_used, text.data(), text.size());
+    m_used += text.size();
+}
+
+void CPlacemarkWriter::FlushChunk() {
+    if (m_used == 0) return;
+    m_file.Write(std::string_view(m_chunk.data(), m_used));
+    m_used = 0;
+}
 
 void CPlacemarkWriter::Gather(CGeometry& geometry) {
     m_ringsCopied = false;
@@ -71,10 +99,17 @@ void CPlacemarkWriter::Gather(CGeometry& geometry) {
         return;
     }
 
-    auto* shapeGeometry = dynamic_cast<CShapeGeometry*>(&geometry);
+    // The layer's own geometries are checked by their exact type, which costs less than the
+    // cast that any other kind of geometry goes through.
+    auto* shapeGeometry = typeid(geometry) == typeid(CShapeGeometry) ? static_cast<CShapeGeometry*>(&geometry)
+                                                                      : dynamic_cast<CShapeGeometry*>(&geometry);
     const SHPObject* shape = shapeGeometry ? shapeGeometry->GetShape() : nullptr;
     if (shape && PartsWellFormed(*shape)) {
-        m_starts.assign(shape->panPartStart, shape->panPartStart + parts);
+        if (shape->panPartStart) {
+            m_starts.assign(shape->panPartStart, shape->panPartStart + parts);
+        } else {
+            m_starts.push_back(0);
+        }
         m_starts.push_back(shape->nVertices);
         m_rings = FeatureRings{shape->padfX, shape->padfY, m_starts.data(), parts};
         return;
@@ -120,17 +155,18 @@ bool CPlacemarkWriter::TransformRings() {
     return m_transform->Transform(m_x.data(), m_y.data(), m_x.size());
 }
 
-void CPlacemarkWriter::WriteRing(int ring, std::string_view head, std::string_view tail, double height) {
-    WriteUtf8Text(m_file, head);
-    // Vertex lines are ASCII, so they go into the output buffer as they are formatted.
-    std::string& out = m_file.Buffer();
+void CPlacemarkWriter::WriteRing(int ring, std::string_view head, std::string_view tail) {
+    Put(head);
     const double* x = m_rings.x;
     const double* y = m_rings.y;
+    const std::string_view height(m_heightText, m_heightSize);
+    char* const chunk = m_chunk.data();
+    const std::size_t last = m_chunk.size() - kVertexLineMaxChars;
     for (int i = m_rings.Begin(ring), end = m_rings.End(ring); i < end; ++i) {
-        AppendVertexLine(out, x[i], y[i], height);
-        m_file.Written();
+        if (m_used > last) FlushChunk();
+        m_used = static_cast<std::size_t>(WriteVertexLine(chunk + m_used, x[i], y[i], height) - chunk);
     }
-    WriteUtf8Text(m_file, tail);
+    Put(tail);
 }
 
 bool CPlacemarkWriter::Write(CGeometry& geometry, double height) {
@@ -140,11 +176,14 @@ bool CPlacemarkWriter::Write(CGeometry& geometry, double height) {
     const bool organise = m_layout == RingLayout::Organised && rings > 1;
     if (organise) m_organiser.Organise(m_rings);
     if (m_transform && rings > 0 && !TransformRings()) return false;
+    // Every vertex of the placemark stands at the same height: its text is made once.
+    m_heightSize = static_cast<std::size_t>(FormatFixed6(m_heightText, height) - m_heightText);
 
     if (!organise) {
-        WriteUtf8Text(m_file, kml::kPlacemarkHead);
-        for (int r = 0; r < rings; ++r) WriteRing(r, kml::kRingHead, kml::kRingTail, height);
-        WriteUtf8Text(m_file, kml::kPlacemarkTail);
+        Put(kml::kPlacemarkHead);
+        for (int r = 0; r < rings; ++r) WriteRing(r, kml::kRingHead, kml::kRingTail);
+        Put(kml::kPlacemarkTail);
+        FlushChunk();
         return true;
     }
 
@@ -152,23 +191,25 @@ bool CPlacemarkWriter::Write(CGeometry& geometry, double height) {
     auto writePolygonRings = [&](int k) {
         const int* order = m_organiser.PolygonRings(k);
         const int count = m_organiser.PolygonRingCount(k);
-        WriteRing(order[0], kml::kRingHead, kml::kRingTail, height);
-        for (int i = 1; i < count; ++i) WriteRing(order[i], kml::kInnerRingHead, kml::kInnerRingTail, height);
+        WriteRing(order[0], kml::kRingHead, kml::kRingTail);
+        for (int i = 1; i < count; ++i) WriteRing(order[i], kml::kInnerRingHead, kml::kInnerRingTail);
     };
     if (polygons == 1) {
-        WriteUtf8Text(m_file, kml::kPlacemarkHead);
+        Put(kml::kPlacemarkHead);
         writePolygonRings(0);
-        WriteUtf8Text(m_file, kml::kPlacemarkTail);
+        Put(kml::kPlacemarkTail);
+        FlushChunk();
         return true;
     }
-    WriteUtf8Text(m_file, kml::kPlacemarkOpen);
-    WriteUtf8Text(m_file, kml::kMultiGeometryHead);
+    Put(kml::kPlacemarkOpen);
+    Put(kml::kMultiGeometryHead);
     for (int k = 0; k < polygons; ++k) {
-        WriteUtf8Text(m_file, kml::kPolygonHead);
+        Put(kml::kPolygonHead);
         writePolygonRings(k);
-        WriteUtf8Text(m_file, kml::kPolygonTail);
+        Put(kml::kPolygonTail);
     }
-    WriteUtf8Text(m_file, kml::kMultiGeometryTail);
-    WriteUtf8Text(m_file, kml::kPlacemarkClose);
+    Put(kml::kMultiGeometryTail);
+    Put(kml::kPlacemarkClose);
+    FlushChunk();
     return true;
 }

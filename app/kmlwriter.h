@@ -60,7 +60,11 @@ private:
     void Gather(CGeometry& geometry);
     // Copies the rings into the buffers (unless they are there already) and transforms them.
     bool TransformRings();
-    void WriteRing(int ring, std::string_view head, std::string_view tail, double height);
+    void WriteRing(int ring, std::string_view head, std::string_view tail);
+    // The placemark is put together in m_chunk and goes to the file in few large pieces.
+    // The document's pieces and vertex lines are ASCII, so they need no conversion.
+    void Put(std::string_view text);
+    void FlushChunk();
 
     COutputFile& m_file;
     RingLayout m_layout;
@@ -70,4 +74,8 @@ private:
     std::vector<double> m_x, m_y;
     std::vector<int> m_starts;
     CRingOrganiser m_organiser;
+    std::vector<char> m_chunk;
+    std::size_t m_used = 0;
+    char m_heightText[kFixed6MaxChars];
+    std::size_t m_heightSize = 0;
 };

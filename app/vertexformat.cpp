@@ -22,11 +22,6 @@ thread_local HeightText t_height;
 
 // The line is built on the stack and appended in one piece.
 void AppendVertexLine(std::string& out, double x, double y, double height) {
-    char line[3 * kFixed6MaxChars + 4];
-    char* end = FormatFixed6(line, x);
-    *end++ = ',';
-    end = FormatFixed6(end, y);
-    *end++ = ',';
     std::uint64_t bits;
     std::memcpy(&bits, &height, sizeof bits);
     HeightText& h = t_height;
@@ -34,9 +29,7 @@ void AppendVertexLine(std::string& out, double x, double y, double height) {
         h.bits = bits;
         h.size = static_cast<std::size_t>(FormatFixed6(h.text, height) - h.text);
     }
-    std::memcpy(end, h.text, h.size);
-    end += h.size;
-    *end++ = '\r';
-    *end++ = '\n';
+    char line[kVertexLineMaxChars];
+    char* const end = WriteVertexLine(line, x, y, std::string_view(h.text, h.size));
     out.append(line, static_cast<std::size_t>(end - line));
 }
