@@ -41,14 +41,22 @@ int CShapeGeometry::GetPartCount() { return m_shape ? m_shape->nParts : 0; }
 int CShapeGeometry::GetVertexCount() { return m_shape ? m_shape->nVertices : 0; }
 
 // Shapelib stores only where each part starts; a part ends where the next one starts, the
-// last one at the end of the vertex array. A shape of at most one part is all one part.
+// last one at the end of the vertex array. A shape of at most one part is all one part. A
+// record without part starts (the loader keeps none for one part starting at 0) has every
+// part start at 0.
+namespace {
+
+int PartStart(const SHPObject& shape, int part) { return shape.panPartStart ? shape.panPartStart[part] : 0; }
+
+}  // namespace
+
 int CShapeGeometry::GetPartVertexCount(int part) {
     if (!m_shape) return 0;
     const int parts = m_shape->nParts;
     if (parts < 2) return m_shape->nVertices;
     if (part < 0 || part >= parts) return 0;
-    if (parts - part == 1) return m_shape->nVertices - m_shape->panPartStart[part];
-    return m_shape->panPartStart[part + 1] - m_shape->panPartStart[part];
+    if (parts - part == 1) return m_shape->nVertices - PartStart(*m_shape, part);
+    return PartStart(*m_shape, part + 1) - PartStart(*m_shape, part);
 }
 
 void CShapeGeometry::GetVertex(int index, GeoPoint& vertex) {
@@ -65,7 +73,7 @@ void CShapeGeometry::GetPartVertex(int part, int index, GeoPoint& vertex) {
         vertex = GeoPoint();
         return;
     }
-    CShapeGeometry::GetVertex(m_shape->panPartStart[part] + index, vertex);
+    CShapeGeometry::GetVertex(PartStart(*m_shape, part) + index, vertex);
 }
 
 bool CShapeGeometry::IsInnerRing(int part) {

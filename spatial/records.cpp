@@ -45,6 +45,16 @@ void CRecordMap::Add(CFeature* feature) {
     m_records[static_cast<std::uint32_t>(record->GetId())] = record;
 }
 
+void CRecordMap::AddRecord(CRecord* record) {
+    if (!record) return;
+    const auto id = static_cast<std::uint32_t>(record->GetId());
+    if (m_records.empty() || m_records.rbegin()->first < id) {
+        m_records.emplace_hint(m_records.end(), id, record);
+        return;
+    }
+    m_records[id] = record;
+}
+
 int CRecordMap::GetCount() { return static_cast<int>(m_records.size()); }
 
 // The cursor could stand on a deleted entry; it is parked at the end, so a Next before the

@@ -101,6 +101,10 @@ public:
     virtual CRecord* Next();
 
 protected:
+    // Add for a caller that holds a record: no kind check, and an id past every held one
+    // goes in at the end without a search.
+    void AddRecord(CRecord* record);
+
     using RecordTable = std::map<std::uint32_t, CRecord*>;
     RecordTable m_records;
     RecordTable::iterator m_cursor;

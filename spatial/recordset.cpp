@@ -65,6 +65,6 @@ CRecord* CDbfRecordSet::GetById(int id) {
         }
         record->AddValue(text);
     }
-    Add(record);
+    AddRecord(record);
     return record;
 }

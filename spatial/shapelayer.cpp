@@ -33,6 +33,8 @@ int GeometryKindOf(int shapeType) {
 }
 
 // A record of its own from shapelib's fast-mode record: header values, part starts, x and y.
+// A record of one part starting at 0 keeps no part starts at all (the geometry reads a null
+// array as that), which saves an allocation for nearly every building.
 SHPObject* KeepXY(const SHPObject& from) {
     SHPObject* to = static_cast<SHPObject*>(std::malloc(sizeof(SHPObject)));
     if (!to) return nullptr;
@@ -41,7 +43,8 @@ SHPObject* KeepXY(const SHPObject& from) {
     to->padfZ = nullptr;
     to->padfM = nullptr;
     to->panPartType = nullptr;
-    const std::size_t parts = from.nParts > 0 ? static_cast<std::size_t>(from.nParts) : 0;
+    const bool onePartAtZero = from.nParts == 1 && from.panPartStart && from.panPartStart[0] == 0;
+    const std::size_t parts = from.nParts > 0 && !onePartAtZero ? static_cast<std::size_t>(from.nParts) : 0;
     const std::size_t n = from.nVertices > 0 ? static_cast<std::size_t>(from.nVertices) : 0;
     to->panPartStart = parts ? static_cast<int*>(std::malloc(parts * sizeof(int))) : nullptr;
     to->padfX = n ? static_cast<double*>(std::malloc(n * sizeof(double))) : nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,22 @@ TEST(ShapeGeometry, ReadsVerticesInPlaceByPartAndOverall) {
     geometry.GetShape()->padfX[6] = -3.5;
     geometry.GetPartVertex(1, 1, vertex);
     ExpectPoint(vertex, -3.5, 60.0);
+}
+
+TEST(ShapeGeometry, OnePartWithoutPartStartsStartsAtZero) {
+    SHPObject* shape = MakeShape(SHPT_POLYGON, {{SHPP_RING, {{0, 0}, {0, 4}, {4, 4}, {4, 0}, {0, 0}}}});
+    std::free(shape->panPartStart);
+    shape->panPartStart = nullptr;
+    CShapeGeometry geometry(3, kGeometryPolygon, shape);
+    EXPECT_EQ(geometry.GetPartCount(), 1);
+    EXPECT_EQ(geometry.GetPartVertexCount(0), 5);
+    GeoPoint vertex;
+    geometry.GetPartVertex(0, 2, vertex);
+    ExpectPoint(vertex, 4.0, 4.0);
+    geometry.GetPartVertex(0, 5, vertex);
+    ExpectPoint(vertex, 0.0, 0.0);
+    geometry.GetPartVertex(1, 0, vertex);
+    ExpectPoint(vertex, 0.0, 0.0);
 }
 
 TEST(ShapeGeometry, OnlyPartTypeThreeIsAnInnerRing) {

@@ -280,6 +280,8 @@ TEST(ShapeLayer, GetFeatureReturnsTheGeometryOfThatRecord) {
         // Z and M are never read, so the loader gives them back at once.
         EXPECT_EQ(geometry->GetShape()->padfZ, nullptr);
         EXPECT_EQ(geometry->GetShape()->padfM, nullptr);
+        // One part starting at 0 needs no part starts kept.
+        EXPECT_EQ(geometry->GetShape()->panPartStart, nullptr);
     }
     EXPECT_EQ(layer.GetFeature(4), nullptr);
     EXPECT_EQ(layer.GetFeature(-1), nullptr);
