@@ -92,8 +92,11 @@ CRecord* CRecordSet::FindByValue(int field, const std::string& value) {
     return nullptr;
 }
 
+// A walk in id order asks for ids past every held one: those are answered without a search.
 CRecord* CRecordSet::GetById(int id) {
-    const auto it = m_records.find(static_cast<std::uint32_t>(id));
+    const auto key = static_cast<std::uint32_t>(id);
+    if (m_records.empty() || m_records.rbegin()->first < key) return nullptr;
+    const auto it = m_records.find(key);
     return it == m_records.end() ? nullptr : it->second;
 }
 

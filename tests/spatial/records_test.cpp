@@ -62,6 +62,20 @@ TEST(AttributeRecord, KeepsCopiesOfValuesInOrder) {
     EXPECT_EQ(record.GetValue(2), "third");
 }
 
+TEST(AttributeRecord, ManyValuesKeepTheirOrderAndLengths) {
+    CAttributeRecord record(9);
+    record.ReserveValues(7);
+    const std::vector<std::string> values = {"0", "one", "", "three 3", "4.5",
+                                             "a value well past any short-text size", "6"};
+    for (const std::string& value : values) record.AddValue(value.c_str());
+    ASSERT_EQ(record.GetValueCount(), 7);
+    for (std::uint32_t i = 0; i < values.size(); ++i) EXPECT_EQ(record.GetValue(i), values[i]) << i;
+    EXPECT_EQ(record.GetValue(7), "");
+    EXPECT_DOUBLE_EQ(record.GetValueAsNumber(4), 4.5);
+    EXPECT_DOUBLE_EQ(record.GetValueAsNumber(6), 6.0);
+    EXPECT_DOUBLE_EQ(record.GetValueAsNumber(7), 0.0);
+}
+
 TEST(AttributeRecord, ValueAsNumberReadsTheLeadingNumber) {
     struct Case {
         const char* text;
