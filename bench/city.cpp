@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "tools/shapehandles.h"
 #include "tools/shapewriter.h"
 
 namespace {
@@ -62,16 +63,6 @@ std::vector<Part> MakeBuilding(std::mt19937_64& rng) {
     return {Box(x0, y0, split, y1), Box(split + gap, y0, x1 + gap, y1 - h * 0.2)};
 }
 
-struct ShpCloser {
-    void operator()(SHPInfo* h) const { SHPClose(h); }
-};
-struct DbfCloser {
-    void operator()(DBFInfo* h) const { DBFClose(h); }
-};
-struct ObjDestroyer {
-    void operator()(SHPObject* o) const { SHPDestroyObject(o); }
-};
-
 }  // namespace
 
 // Shapelib's writing functions are called directly, record by record: the helpers in
@@ -79,8 +70,8 @@ struct ObjDestroyer {
 bool WriteCity(std::int64_t count, const std::string& base, std::uint64_t seed) {
     if (count < 0 || count > 100000000) return false;
     {
-        std::unique_ptr<SHPInfo, ShpCloser> shp(SHPCreate((base + ".shp").c_str(), SHPT_POLYGON));
-        std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFCreate((base + ".dbf").c_str()));
+        shapewriter::ShpHandlePtr shp(SHPCreate((base + ".shp").c_str(), SHPT_POLYGON));
+        shapewriter::DbfHandlePtr dbf(DBFCreate((base + ".dbf").c_str()));
         if (!shp || !dbf || DBFAddField(dbf.get(), "HEIGHT", FTDouble, 10, 2) != 0 ||
             DBFAddField(dbf.get(), "FLOORS", FTInteger, 3, 0) != 1 ||
             DBFAddField(dbf.get(), "NAME", FTString, 20, 0) != 2) {
@@ -114,7 +105,7 @@ bool WriteCity(std::int64_t count, const std::string& base, std::uint64_t seed) 
                     ys.push_back(kCentreLat + (py + p.x * s + p.y * c) / kMetresPerDegreeLat);
                 }
             }
-            std::unique_ptr<SHPObject, ObjDestroyer> obj(SHPCreateObject(
+            shapewriter::ShapePtr obj(SHPCreateObject(
                 SHPT_POLYGON, -1, static_cast<int>(starts.size()), starts.data(), nullptr,
                 static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr, nullptr));
             if (!obj || SHPWriteObject(shp.get(), -1, obj.get()) < 0) return false;

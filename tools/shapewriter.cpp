@@ -1,5 +1,7 @@
 #include "tools/shapewriter.h"
 
+#include "tools/shapehandles.h"
+
 #include <shapefil.h>
 
 #include <algorithm>
@@ -12,22 +14,8 @@ const char* const kWgs84Prj =
     "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
     "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
 
-namespace {
-
-struct ShpCloser {
-    void operator()(SHPInfo* h) const { SHPClose(h); }
-};
-struct DbfCloser {
-    void operator()(DBFInfo* h) const { DBFClose(h); }
-};
-struct ObjDestroyer {
-    void operator()(SHPObject* o) const { SHPDestroyObject(o); }
-};
-
-}  // namespace
-
 bool WriteShapes(const std::string& shpPath, int shapeType, const std::vector<Shape>& shapes) {
-    std::unique_ptr<SHPInfo, ShpCloser> shp(SHPCreate(shpPath.c_str(), shapeType));
+    ShpHandlePtr shp(SHPCreate(shpPath.c_str(), shapeType));
     if (!shp) return false;
     for (const Shape& shape : shapes) {
         std::vector<int> starts;
@@ -40,7 +28,7 @@ bool WriteShapes(const std::string& shpPath, int shapeType, const std::vector<Sh
                 zs.push_back(0.0);
             }
         }
-        std::unique_ptr<SHPObject, ObjDestroyer> obj;
+        ShapePtr obj;
         if (xs.empty()) {
             obj.reset(SHPCreateObject(SHPT_NULL, -1, 0, nullptr, nullptr, 0, nullptr, nullptr,
                                       nullptr, nullptr));
@@ -58,7 +46,7 @@ bool WriteShapes(const std::string& shpPath, int shapeType, const std::vector<Sh
 
 bool WriteTable(const std::string& dbfPath, const std::vector<Field>& fields,
                 const std::vector<Row>& rows) {
-    std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFCreate(dbfPath.c_str()));
+    DbfHandlePtr dbf(DBFCreate(dbfPath.c_str()));
     if (!dbf) return false;
     for (const Field& f : fields) {
         if (DBFAddNativeFieldType(dbf.get(), f.name.c_str(), f.type, f.width, f.decimals) < 0)
