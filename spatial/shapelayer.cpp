@@ -1,6 +1,4 @@
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include <shapefil.h>
@@ -32,43 +30,16 @@ int GeometryKindOf(int shapeType) {
     }
 }
 
-// A record of its own from shapelib's fast-mode record: header values, part starts, x and y.
-// A record of one part starting at 0 keeps no part starts at all (the geometry reads a null
-// array as that), which saves an allocation for nearly every building.
-SHPObject* KeepXY(const SHPObject& from) {
-    SHPObject* to = static_cast<SHPObject*>(std::malloc(sizeof(SHPObject)));
-    if (!to) return nullptr;
-    *to = from;
-    to->bFastModeReadObject = 0;
-    to->padfZ = nullptr;
-    to->padfM = nullptr;
-    to->panPartType = nullptr;
-    const bool onePartAtZero = from.nParts == 1 && from.panPartStart && from.panPartStart[0] == 0;
-    const std::size_t parts = from.nParts > 0 && !onePartAtZero ? static_cast<std::size_t>(from.nParts) : 0;
-    const std::size_t n = from.nVertices > 0 ? static_cast<std::size_t>(from.nVertices) : 0;
-    to->panPartStart = parts ? static_cast<int*>(std::malloc(parts * sizeof(int))) : nullptr;
-    to->padfX = n ? static_cast<double*>(std::malloc(n * sizeof(double))) : nullptr;
-    to->padfY = n ? static_cast<double*>(std::malloc(n * sizeof(double))) : nullptr;
-    if ((parts && !to->panPartStart) || (n && (!to->padfX || !to->padfY))) {
-        SHPDestroyObject(to);
-        return nullptr;
-    }
-    if (parts) std::memcpy(to->panPartStart, from.panPartStart, parts * sizeof(int));
-    if (n) {
-        std::memcpy(to->padfX, from.padfX, n * sizeof(double));
-        std::memcpy(to->padfY, from.padfY, n * sizeof(double));
-    }
-    return to;
-}
-
 }  // namespace
 
 CShapeLayer::CShapeLayer(const std::string& name, const std::string& path)
     : CVectorLayer(name, path, kShapefileFormat) {}
 
-// The file goes first; the shape records the bases then delete don't depend on it.
+// The file goes first; the shape records don't depend on it. The set goes before the store
+// that holds its records' memory.
 CShapeLayer::~CShapeLayer() {
     if (m_handle) SHPClose(m_handle);
+    SetContent(nullptr);
 }
 
 bool CShapeLayer::IsLoaded() { return m_loaded; }
@@ -80,6 +51,7 @@ bool CShapeLayer::Open(bool*, WindowHandle, bool) {
         m_handle = nullptr;
     }
     SetContent(nullptr);
+    m_store.Release();
     m_shapeCount = 0;
     m_shapeType = 0;
     m_bounds = GeoRect();
@@ -130,9 +102,16 @@ int CShapeLayer::Load(GeoRect*, bool* stop, WindowHandle window, bool) {
     if (m_loaded) return set->GetCount();
 
     set->Clear();
+    m_store.Release();
     const int kind = set->GetGeometryKind();
     const int count = m_handle->nRecords;
-    if (count > 0) set->Reserve(static_cast<std::size_t>(count));
+    if (count > 0) {
+        set->Reserve(static_cast<std::size_t>(count));
+        // A record keeps no more vertices and parts than the file holds: one mapping of this
+        // size takes the whole layer.
+        const std::size_t perRecord = CShapeStore::RecordBytes(1, 0) + sizeof(CStoredShapeGeometry) + 8;
+        m_store.Reserve(static_cast<std::size_t>(count) * perRecord + m_handle->nFileSize);
+    }
     int step = count / kProgressMessages;
     if (step == 0) step = 1;
 
@@ -145,9 +124,12 @@ int CShapeLayer::Load(GeoRect*, bool* stop, WindowHandle window, bool) {
         if (stop && *stop) break;
         SHPObject* shape = guard.IsReadable(i) ? SHPReadObject(m_handle, i) : nullptr;
         if (shape) {
-            SHPObject* kept = KeepXY(*shape);
+            SHPObject* kept = m_store.KeepXY(*shape);
             SHPDestroyObject(shape);
-            if (kept) set->Add(new CShapeGeometry(i, kind, kept));
+            // Null from the store's new means no memory: the record is left out like an
+            // unreadable one.
+            CShapeGeometry* geometry = kept ? new (m_store) CStoredShapeGeometry(i, kind, kept) : nullptr;
+            if (geometry) set->Add(geometry);
         }
         if (i % step == 0) {
             ++posted;

@@ -10,6 +10,7 @@
 #include "common/geotypes.h"
 #include "platform/window.h"
 #include "spatial/features.h"
+#include "spatial/shapestore.h"
 
 
 class CAttributeSource;
@@ -82,7 +83,7 @@ private:
 class CShapeLayer : public CVectorLayer {
 public:
     CShapeLayer(const std::string& name, const std::string& path);
-    // Closes the shapefile, then the bases delete the content set.
+    // Closes the shapefile and deletes the content set, then the records' memory goes.
     ~CShapeLayer() override;
 
     bool IsLoaded() override;
@@ -104,6 +105,8 @@ public:
 
 private:
     SHPHandle m_handle = nullptr;
+    // Memory of the set's shape records; outlives the set.
+    CShapeStore m_store;
     int m_shapeCount = 0;
     int m_shapeType = 0;
     GeoRect m_bounds;

@@ -1,0 +1,123 @@
+#include "spatial/shapestore.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstring>
+
+// Linux 5.14 and later fault a range in with one call; older kernels refuse the advice and
+// the pages come in one fault at a time, as they would anyway.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+namespace {
+
+// Mappings start on a huge-page boundary and are asked to use huge pages, so a layer of
+// many megabytes takes a handful of page faults instead of one per 4 KiB.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// The least mapping taken once the reserved one is full.
+constexpr std::size_t kMinMapping = std::size_t{4} << 20;
+
+constexpr std::size_t RoundUp(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
+
+// A private anonymous mapping of size bytes (a multiple of kHugePage) at a kHugePage
+// boundary; null when the system gives none.
+char* MapAligned(std::size_t size) {
+    void* raw = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    char* const start = static_cast<char*>(raw);
+    const auto address = reinterpret_cast<std::uintptr_t>(start);
+    char* const base = start + (RoundUp(address, kHugePage) - address);
+    char* const end = base + size;
+    if (base > start) ::munmap(start, static_cast<std::size_t>(base - start));
+    if (start + size + kHugePage > end) ::munmap(end, static_cast<std::size_t>(start + size + kHugePage - end));
+#ifdef MADV_HUGEPAGE
+    // Only advice: without transparent huge pages the mapping works with small pages.
+    ::madvise(base, size, MADV_HUGEPAGE);
+#endif
+    return base;
+}
+
+}  // namespace
+
+CShapeStore::~CShapeStore() { Release(); }
+
+std::size_t CShapeStore::RecordBytes(std::size_t parts, std::size_t vertices) {
+    return RoundUp(sizeof(SHPObject), 8) + RoundUp(parts * sizeof(int), 8) + 2 * vertices * sizeof(double);
+}
+
+void CShapeStore::Reserve(std::size_t bytes) {
+    if (bytes > static_cast<std::size_t>(m_end - m_next)) AddMapping(bytes);
+}
+
+void CShapeStore::Release() {
+    for (const Mapping& mapping : m_mappings) ::munmap(mapping.base, mapping.size);
+    m_mappings.clear();
+    m_next = m_end = m_populated = nullptr;
+}
+
+bool CShapeStore::AddMapping(std::size_t bytes) {
+    const std::size_t size = RoundUp(bytes < kMinMapping ? kMinMapping : bytes, kHugePage);
+    if (size < bytes) return false;  // the rounding overflowed
+    char* const base = MapAligned(size);
+    if (!base) return false;
+    // The rest of the mapping before is left unused: records are small next to a mapping.
+    m_mappings.push_back({base, size});
+    m_next = m_populated = base;
+    m_end = base + size;
+    return true;
+}
+
+void CShapeStore::Populate(char* need) {
+    while (m_populated < need) {
+        const std::size_t step = static_cast<std::size_t>(m_end - m_populated) < kHugePage
+                                     ? static_cast<std::size_t>(m_end - m_populated)
+                                     : kHugePage;
+        // Refused advice costs nothing: the writes then fault the pages in themselves.
+        ::madvise(m_populated, step, MADV_POPULATE_WRITE);
+        m_populated += step;
+    }
+}
+
+void* CShapeStore::Allocate(std::size_t bytes) {
+    bytes = RoundUp(bytes, 8);
+    if (bytes == 0) bytes = 8;
+    if (bytes > static_cast<std::size_t>(m_end - m_next) && !AddMapping(bytes)) return nullptr;
+    char* const block = m_next;
+    m_next += bytes;
+    Populate(m_next);
+    return block;
+}
+
+SHPObject* CShapeStore::KeepXY(const SHPObject& from) {
+    const bool onePartAtZero = from.nParts == 1 && from.panPartStart && from.panPartStart[0] == 0;
+    const std::size_t parts = from.nParts > 0 && !onePartAtZero ? static_cast<std::size_t>(from.nParts) : 0;
+    const std::size_t n = from.nVertices > 0 ? static_cast<std::size_t>(from.nVertices) : 0;
+    char* block = static_cast<char*>(Allocate(RecordBytes(parts, n)));
+    if (!block) return nullptr;
+
+    SHPObject* to = reinterpret_cast<SHPObject*>(block);
+    std::memcpy(static_cast<void*>(to), &from, sizeof(SHPObject));
+    block += RoundUp(sizeof(SHPObject), 8);
+    // The memory is the store's: SHPDestroyObject only clears the mark.
+    to->bFastModeReadObject = 1;
+    to->padfZ = nullptr;
+    to->padfM = nullptr;
+    to->panPartType = nullptr;
+    to->panPartStart = nullptr;
+    to->padfX = to->padfY = nullptr;
+    if (parts) {
+        to->panPartStart = reinterpret_cast<int*>(block);
+        std::memcpy(to->panPartStart, from.panPartStart, parts * sizeof(int));
+        block += RoundUp(parts * sizeof(int), 8);
+    }
+    if (n) {
+        to->padfX = reinterpret_cast<double*>(block);
+        to->padfY = to->padfX + n;
+        std::memcpy(to->padfX, from.padfX, n * sizeof(double));
+        std::memcpy(to->padfY, from.padfY, n * sizeof(double));
+    }
+    return to;
+}

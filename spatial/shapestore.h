@@ -1,0 +1,71 @@
+#pragma once
+// Memory for the shape records a layer holds. A city-wide layer is millions of small records;
+// taken one malloc at a time (the record, its x, y and part arrays) they cost four heap blocks
+// each, their headers, and a page fault for every 4 KiB touched. The store hands records out
+// of a few large mappings in file order instead and gives them all back at once.
+//
+// A record made here is marked as shapelib marks the records of its fast read mode: its
+// memory belongs to someone else, so SHPDestroyObject on it frees nothing. Everything that
+// holds such a record must therefore be gone before the store releases its memory.
+#include <cstddef>
+#include <vector>
+
+#include <shapefil.h>
+
+#include "spatial/features.h"
+
+class CShapeStore {
+public:
+    CShapeStore() = default;
+    ~CShapeStore();
+    CShapeStore(const CShapeStore&) = delete;
+    CShapeStore& operator=(const CShapeStore&) = delete;
+
+    // Room for about bytes of records in one mapping, so that a loader that knows how much
+    // it will keep takes it in one piece; later records go into further mappings if needed.
+    void Reserve(std::size_t bytes);
+
+    // A record of its own from a record shapelib read: the header values, x and y, and the
+    // part starts. Z, M and part types are not kept (a 2D layer never reads them), and a
+    // record of one part starting at 0 keeps no part starts at all (the geometry reads a null
+    // array as that). Null when memory runs out.
+    SHPObject* KeepXY(const SHPObject& from);
+
+    // bytes (rounded up to a multiple of 8) at an 8-byte boundary; null when no mapping can
+    // be had.
+    void* Allocate(std::size_t bytes);
+
+    // Unmaps every mapping. Every record made here must have been destroyed first.
+    void Release();
+
+    // The bytes a record of that many parts and vertices takes here; for sizing Reserve.
+    static std::size_t RecordBytes(std::size_t parts, std::size_t vertices);
+
+private:
+    bool AddMapping(std::size_t bytes);
+    // Faults in the pages up to need, a large step at a time, ahead of the writes.
+    void Populate(char* need);
+
+    struct Mapping {
+        char* base;
+        std::size_t size;
+    };
+    std::vector<Mapping> m_mappings;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+    char* m_populated = nullptr;
+};
+
+// A shape geometry that lives in a store beside its record, so that loading a layer takes no
+// heap block at all and the writer walks geometry and coordinates in one sweep through memory.
+// Deleting it runs the destructors and gives no memory back: the store frees it with the rest.
+class CStoredShapeGeometry final : public CShapeGeometry {
+public:
+    CStoredShapeGeometry(int id, int kind, SHPObject* shape) : CShapeGeometry(id, kind, shape) {}
+
+    // Non-throwing: when the store has no memory the new-expression gives null.
+    static void* operator new(std::size_t bytes, CShapeStore& store) noexcept { return store.Allocate(bytes); }
+    // Only reached when the constructor throws; the memory stays with the store.
+    static void operator delete(void*, CShapeStore&) {}
+    static void operator delete(void*) {}
+};
