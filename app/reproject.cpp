@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/projlib.h"
 #include "common/fileutil.h"
 
 namespace {
@@ -15,7 +16,8 @@ namespace {
 constexpr std::size_t kMaxPrjBytes = 64 * 1024;
 
 struct PjDestroyer {
-    void operator()(PJ* pj) const { proj_destroy(pj); }
+    const ProjLibrary* proj;
+    void operator()(PJ* pj) const { proj->destroy(pj); }
 };
 using PjHandle = std::unique_ptr<PJ, PjDestroyer>;
 
@@ -45,8 +47,8 @@ bool ReadPrjText(const std::string& path, std::string& text) {
 
 // The WGS84 longitude/latitude texts that desktop GIS tools write into nearly every .prj
 // (ESRI's in two spellings of its numbers, and GDAL's), and the name
-// PROJ gives each. Recognising them spares starting PROJ, whose database takes longer to open
-// than a small layer takes to convert; a test holds each entry to PROJ's own verdict.
+// PROJ gives each. Recognising them spares loading PROJ and opening its database, which take
+// longer than a small layer takes to convert; a test holds each entry to PROJ's own verdict.
 struct KnownWgs84 {
     const char* text;
     const char* name;
@@ -105,14 +107,17 @@ std::string FindPrjFile(const std::string& shpPath) {
 CWgs84Transform::~CWgs84Transform() { Release(); }
 
 void CWgs84Transform::Release() {
-    if (m_transform) proj_destroy(m_transform);
+    if (m_transform) m_proj->destroy(m_transform);
     m_transform = nullptr;
-    if (m_context) proj_context_destroy(m_context);
+    if (m_context) m_proj->context_destroy(m_context);
     m_context = nullptr;
+    m_proj = nullptr;
     m_systemName.clear();
 }
 
-PrjVerdict CWgs84Transform::Open(const std::string& prjPath) {
+PrjVerdict CWgs84Transform::Open(const std::string& prjPath) { return Open(prjPath, &LoadedProjLibrary); }
+
+PrjVerdict CWgs84Transform::Open(const std::string& prjPath, ProjLoader loadProj) {
     Release();
     if (prjPath.empty()) return PrjVerdict::None;
     std::string text;
@@ -122,38 +127,44 @@ PrjVerdict CWgs84Transform::Open(const std::string& prjPath) {
         return PrjVerdict::Wgs84;
     }
 
-    m_context = proj_context_create();
+    // Without PROJ nothing can be transformed, whatever the .prj says.
+    const ProjLibrary* proj = loadProj();
+    if (!proj) return PrjVerdict::NoTransformation;
+    m_context = proj->context_create();
     if (!m_context) return PrjVerdict::NotUnderstood;
+    m_proj = proj;
     // Nothing on standard error, and only what is installed: no network, no grid download.
-    proj_log_level(m_context, PJ_LOG_NONE);
-    proj_context_set_enable_network(m_context, 0);
+    proj->log_level(m_context, PJ_LOG_NONE);
+    proj->context_set_enable_network(m_context, 0);
 
-    PjHandle source(proj_create(m_context, text.c_str()));
-    if (!source || !proj_is_crs(source.get())) return PrjVerdict::NotUnderstood;
-    const char* name = proj_get_name(source.get());
+    const PjDestroyer destroyer{proj};
+    PjHandle source(proj->create(m_context, text.c_str()), destroyer);
+    if (!source || !proj->is_crs(source.get())) return PrjVerdict::NotUnderstood;
+    const char* name = proj->get_name(source.get());
     m_systemName = name ? name : "";
 
-    PjHandle wgs84(proj_create(m_context, "EPSG:4326"));
+    PjHandle wgs84(proj->create(m_context, "EPSG:4326"), destroyer);
     if (!wgs84) return PrjVerdict::NoTransformation;
     // EPSG:4326 is latitude first; a shapefile's x is always the longitude, so the axis
     // order does not count. Names do not either: ESRI's GCS_WGS_1984 is WGS 84.
-    if (proj_is_equivalent_to_with_ctx(m_context, source.get(), wgs84.get(),
-                                       PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS)) {
+    if (proj->is_equivalent_to_with_ctx(m_context, source.get(), wgs84.get(),
+                                        PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS)) {
         return PrjVerdict::Wgs84;
     }
 
-    PjHandle operation(proj_create_crs_to_crs_from_pj(m_context, source.get(), wgs84.get(), nullptr, nullptr));
+    PjHandle operation(proj->create_crs_to_crs_from_pj(m_context, source.get(), wgs84.get(), nullptr, nullptr),
+                       destroyer);
     if (!operation) return PrjVerdict::NoTransformation;
     // Longitude first, as KML writes it.
-    m_transform = proj_normalize_for_visualization(m_context, operation.get());
+    m_transform = proj->normalize_for_visualization(m_context, operation.get());
     return m_transform ? PrjVerdict::Transformed : PrjVerdict::NoTransformation;
 }
 
 bool CWgs84Transform::Transform(double* x, double* y, std::size_t count) const {
     if (!m_transform) return false;
     if (count == 0) return true;
-    proj_trans_generic(m_transform, PJ_FWD, x, sizeof(double), count, y, sizeof(double), count,
-                       nullptr, 0, 0, nullptr, 0, 0);
+    m_proj->trans_generic(m_transform, PJ_FWD, x, sizeof(double), count, y, sizeof(double), count,
+                          nullptr, 0, 0, nullptr, 0, 0);
     // A point PROJ cannot transform comes back as HUGE_VAL; a NaN in gives a NaN out.
     for (std::size_t i = 0; i < count; ++i) {
         if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/convert.h"
+#include "app/projlib.h"
 #include "app/reproject.h"
 #include "tests/support/messages.h"
 #include "tests/support/testdir.h"
@@ -298,6 +299,71 @@ TEST(Reproject, EveryWgs84TextKnownWithoutProjIsWgs84ToProjToo) {
     }
     proj_destroy(wgs84);
     proj_context_destroy(ctx);
+}
+
+TEST(Reproject, ProjIsLoadedOnceWithEveryFunction) {
+    const ProjLibrary* proj = LoadedProjLibrary();
+    EXPECT_NE(proj, nullptr);
+    EXPECT_EQ(LoadedProjLibrary(), proj);
+}
+
+TEST(Reproject, ALibraryThatIsNotThereOrIsNotProjDoesNotLoad) {
+    // A name nothing answers to, and a library that is there but holds none of PROJ's functions.
+    for (const char* name : {"libvantrel-no-such-proj.so.0", "libc.so.6"}) {
+        ProjLibrary proj;
+        EXPECT_FALSE(LoadProjLibrary(name, proj)) << name;
+    }
+}
+
+// How often Open asked for PROJ, through the loaders below.
+int g_projLoads = 0;
+const ProjLibrary* MissingProj() {
+    ++g_projLoads;
+    return nullptr;
+}
+const ProjLibrary* InstalledProj() {
+    ++g_projLoads;
+    return LoadedProjLibrary();
+}
+
+TEST(Reproject, ProjIsAskedForOnlyWhenThePrjNeedsIt) {
+    struct Case {
+        const char* what;
+        std::string prj;  // empty: no .prj
+        ProjLoader loader;
+        PrjVerdict verdict;
+        int loads;
+    };
+    const Case cases[] = {
+        {"no .prj", "", MissingProj, PrjVerdict::None, 0},
+        {"a .prj too long to be one", std::string(70 * 1024, 'x'), MissingProj, PrjVerdict::NotUnderstood, 0},
+        {"ESRI's WGS84", shapewriter::kWgs84Prj, MissingProj, PrjVerdict::Wgs84, 0},
+        {"GDAL's WGS84", KnownWgs84Texts().back(), MissingProj, PrjVerdict::Wgs84, 0},
+        // Without PROJ nothing transforms, and nothing tells a bad text from a good one.
+        {"UTM without PROJ", kUtm33nPrj, MissingProj, PrjVerdict::NoTransformation, 1},
+        {"WGS84 by code without PROJ", "EPSG:4326", MissingProj, PrjVerdict::NoTransformation, 1},
+        {"garbage without PROJ", "nonsense", MissingProj, PrjVerdict::NoTransformation, 1},
+        {"UTM", kUtm33nPrj, InstalledProj, PrjVerdict::Transformed, 1},
+        {"WGS84 by code", "EPSG:4326", InstalledProj, PrjVerdict::Wgs84, 1},
+    };
+    for (const Case& c : cases) {
+        TestDir dir;
+        std::string path;
+        if (!c.prj.empty()) {
+            path = dir.File("x.prj");
+            ASSERT_TRUE(shapewriter::WriteText(path, c.prj));
+        }
+        g_projLoads = 0;
+        CWgs84Transform transform;
+        EXPECT_EQ(transform.Open(path, c.loader), c.verdict) << c.what;
+        EXPECT_EQ(g_projLoads, c.loads) << c.what;
+        EXPECT_EQ(transform.Active(), c.verdict == PrjVerdict::Transformed) << c.what;
+        if (c.loader == MissingProj) {
+            EXPECT_EQ(transform.SystemName(), c.verdict == PrjVerdict::Wgs84 ? "WGS 84" : "") << c.what;
+            double x = 500000, y = 0;
+            EXPECT_FALSE(transform.Transform(&x, &y, 1)) << c.what;
+        }
+    }
 }
 
 }  // namespace

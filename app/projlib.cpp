@@ -1,0 +1,41 @@
+#include "app/projlib.h"
+
+#include <dlfcn.h>
+
+#ifndef VANTREL_PROJ_LIBRARY
+#error "VANTREL_PROJ_LIBRARY must name PROJ's shared library (its SONAME)"
+#endif
+
+namespace {
+
+template <typename Function>
+bool Bind(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+}  // namespace
+
+bool LoadProjLibrary(const char* name, ProjLibrary& into) {
+    // Local: PROJ's symbols do not become visible to libraries loaded later. Resolved now, so
+    // a broken installation shows here and not halfway through a conversion.
+    void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+#define VANTREL_BIND(member) Bind(library, "proj_" #member, into.member)
+    return VANTREL_BIND(context_create) && VANTREL_BIND(context_destroy) &&
+           VANTREL_BIND(context_set_enable_network) && VANTREL_BIND(log_level) &&
+           VANTREL_BIND(create) && VANTREL_BIND(destroy) && VANTREL_BIND(get_name) &&
+           VANTREL_BIND(is_crs) && VANTREL_BIND(is_equivalent_to_with_ctx) &&
+           VANTREL_BIND(create_crs_to_crs_from_pj) && VANTREL_BIND(normalize_for_visualization) &&
+           VANTREL_BIND(trans_generic);
+#undef VANTREL_BIND
+}
+
+const ProjLibrary* LoadedProjLibrary() {
+    // A function-local static is initialised once, and other threads wait for it.
+    static const ProjLibrary* const loaded = []() -> const ProjLibrary* {
+        static ProjLibrary library;
+        return LoadProjLibrary(VANTREL_PROJ_LIBRARY, library) ? &library : nullptr;
+    }();
+    return loaded;
+}

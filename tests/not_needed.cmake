@@ -1,0 +1,23 @@
+# Fails when the program BINARY names a shared library matching FORBIDDEN among the libraries
+# the loader opens at start (its NEEDED entries), or when READELF cannot list them.
+#   cmake -DREADELF=... -DBINARY=... -DFORBIDDEN=regex -P not_needed.cmake
+foreach(var READELF BINARY FORBIDDEN)
+  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
+    message(FATAL_ERROR "not_needed.cmake: ${var} is not set")
+  endif()
+endforeach()
+execute_process(COMMAND "${READELF}" -d "${BINARY}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${READELF} -d ${BINARY} failed (${result})")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]*\\]" entries "${dynamic}")
+if(NOT entries)
+  message(FATAL_ERROR "${BINARY} lists no NEEDED library; is it a dynamic program?")
+endif()
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE ".*\\[(.*)\\]" "\\1" library "${entry}")
+  if(library MATCHES "${FORBIDDEN}")
+    message(FATAL_ERROR "${BINARY} needs ${library} at start")
+  endif()
+  message(STATUS "needed: ${library}")
+endforeach()
