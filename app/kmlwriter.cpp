@@ -8,6 +8,7 @@
 #include "app/reproject.h"
 #include "platform/codepage.h"
 #include "spatial/features.h"
+#include "spatial/shapestore.h"
 
 namespace kml {
 const std::string_view kHeader =
@@ -101,8 +102,10 @@ void CPlacemarkWriter::Gather(CGeometry& geometry) {
 
     // The layer's own geometries are checked by their exact type, which costs less than the
     // cast that any other kind of geometry goes through.
-    auto* shapeGeometry = typeid(geometry) == typeid(CShapeGeometry) ? static_cast<CShapeGeometry*>(&geometry)
-                                                                      : dynamic_cast<CShapeGeometry*>(&geometry);
+    const std::type_info& type = typeid(geometry);
+    auto* shapeGeometry = type == typeid(CStoredShapeGeometry) || type == typeid(CShapeGeometry)
+                              ? static_cast<CShapeGeometry*>(&geometry)
+                              : dynamic_cast<CShapeGeometry*>(&geometry);
     const SHPObject* shape = shapeGeometry ? shapeGeometry->GetShape() : nullptr;
     if (shape && PartsWellFormed(*shape)) {
         if (shape->panPartStart) {

@@ -6,6 +6,7 @@
 #include <shapefil.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "spatial/features.h"
@@ -45,6 +46,7 @@ public:
     ~CAttributeRecord() override = default;
 
     void AddValue(const char* text) { m_values.emplace_back(text); }
+    void AddValue(std::string_view text) { m_values.emplace_back(text); }
     void ReserveValues(std::size_t count) { m_values.reserve(count); }
     int GetValueCount() const { return static_cast<int>(m_values.size()); }
     // The value at index; an empty text for an index past the values.
@@ -146,7 +148,12 @@ public:
     CRecord* GetById(int id) override;
 
 private:
+    // Fills record with the values of row id, each read from the row as shapelib reads a
+    // string attribute; false when the row cannot be read.
+    bool ReadRow(int id, int fieldCount, CAttributeRecord& record);
+
     DBFHandle m_table;
     CLock* m_lock;
     std::int32_t m_row = 0;
+    bool m_splitRows;
 };

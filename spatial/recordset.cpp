@@ -1,6 +1,8 @@
 #include <shapefil.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <limits>
 
 #include "spatial/records.h"
@@ -24,8 +26,24 @@ private:
 
 }  // namespace
 
+namespace {
+
+// True when every field of the table lies within its rows, so a row read once can be split
+// at the field offsets.
+bool FieldsWithinRows(DBFHandle table) {
+    if (!table || !table->panFieldOffset || !table->panFieldSize) return false;
+    for (int field = 0; field < table->nFields; ++field) {
+        const int offset = table->panFieldOffset[field];
+        const int width = table->panFieldSize[field];
+        if (offset < 0 || width < 0 || offset > table->nRecordLength - width) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 CDbfRecordSet::CDbfRecordSet(CFieldDefList* fields, DBFHandle table)
-    : CRecordSet(fields), m_table(table), m_lock(new CLock) {}
+    : CRecordSet(fields), m_table(table), m_lock(new CLock), m_splitRows(FieldsWithinRows(table)) {}
 
 // The handle is borrowed and not touched here; the table may already have closed it.
 CDbfRecordSet::~CDbfRecordSet() { delete m_lock; }
@@ -55,16 +73,49 @@ CRecord* CDbfRecordSet::GetById(int id) {
     const int fieldCount = DBFGetFieldCount(m_table);
     CAttributeRecord* record = new CAttributeRecord(id);
     record->ReserveValues(static_cast<std::size_t>(fieldCount));
-    for (int field = 0; field < fieldCount; ++field) {
-        // The text lives in a buffer the next read overwrites: AddValue copies it at once.
-        // shapelib has already trimmed the blanks around it.
-        const char* text = DBFReadStringAttribute(m_table, id, field);
-        if (!text) {
-            delete record;
-            return nullptr;
-        }
-        record->AddValue(text);
+    if (!ReadRow(id, fieldCount, *record)) {
+        delete record;
+        return nullptr;
     }
     AddRecord(record);
     return record;
+}
+
+namespace {
+
+// A string attribute as shapelib gives it: the field's bytes up to the first zero byte, with
+// the blanks at both ends removed.
+std::string_view TrimmedField(const char* field, std::size_t width) {
+    const void* zero = std::memchr(field, '\0', width);
+    std::size_t end = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - field) : width;
+    std::size_t begin = 0;
+    while (begin < end && field[begin] == ' ') ++begin;
+    while (end > begin && field[end - 1] == ' ') --end;
+    return std::string_view(field + begin, end - begin);
+}
+
+}  // namespace
+
+// One read of the whole row, split at shapelib's own field offsets, instead of a read, a copy
+// and a trim inside shapelib for every field. A table whose fields do not lie within its rows
+// is read field by field, as shapelib reads it. A table without fields reads nothing.
+bool CDbfRecordSet::ReadRow(int id, int fieldCount, CAttributeRecord& record) {
+    if (fieldCount <= 0) return true;
+    if (!m_splitRows) {
+        for (int field = 0; field < fieldCount; ++field) {
+            // The text lives in a buffer the next read overwrites: AddValue copies it at once.
+            const char* text = DBFReadStringAttribute(m_table, id, field);
+            if (!text) return false;
+            record.AddValue(text);
+        }
+        return true;
+    }
+    const char* row = DBFReadTuple(m_table, id);
+    if (!row) return false;
+    const int* offsets = m_table->panFieldOffset;
+    const int* widths = m_table->panFieldSize;
+    for (int field = 0; field < fieldCount; ++field) {
+        record.AddValue(TrimmedField(row + offsets[field], static_cast<std::size_t>(widths[field])));
+    }
+    return true;
 }

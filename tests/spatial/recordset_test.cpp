@@ -7,6 +7,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -122,6 +123,79 @@ TEST(DbfRecordSet, ValuesComeWithoutSurroundingBlanks) {
     ASSERT_EQ(ValuesOf(second).size(), 3u);
     EXPECT_EQ(ValuesOf(second)[0], "") << "an empty text column";
     EXPECT_EQ(ValuesOf(second)[1], "-7");
+}
+
+// Every row's values as shapelib itself reads them, field by field, through a handle of
+// their own.
+std::vector<std::vector<std::string>> ShapelibValues(const std::string& path) {
+    std::vector<std::vector<std::string>> rows;
+    TableHandle handle(DBFOpen(path.c_str(), "rb"));
+    if (!handle) return rows;
+    for (int row = 0; row < DBFGetRecordCount(handle.get()); ++row) {
+        rows.emplace_back();
+        for (int field = 0; field < DBFGetFieldCount(handle.get()); ++field) {
+            const char* text = DBFReadStringAttribute(handle.get(), row, field);
+            rows.back().push_back(text ? text : "<null>");
+        }
+    }
+    return rows;
+}
+
+// Field bytes no writer of ours lays down: zero bytes, tabs, all blanks, a full column, bytes
+// of another code page. The set reads each row once and splits it; the values must be the
+// ones shapelib's own string reads give.
+TEST(DbfRecordSet, ValuesAreThoseShapelibReadsFieldByField) {
+    using namespace std::string_view_literals;
+    struct Case {
+        std::string_view bytes;  // exactly the column's 8 bytes
+        const char* value;
+    };
+    const Case cases[] = {
+        {"  a  b  "sv, "a  b"},
+        {"ab\0cd   "sv, "ab"},
+        {"\0abcdefg"sv, ""},
+        {"  \0  x  "sv, ""},
+        {"        "sv, ""},
+        {"abcdefgh"sv, "abcdefgh"},
+        {"\t x \t   "sv, "\t x \t"},
+        {" \xC7\xD1\xB1\xDB   "sv, "\xC7\xD1\xB1\xDB"},
+    };
+    constexpr int kColumns = 3;
+    constexpr std::size_t kWidth = 8;
+    const int rows = static_cast<int>(std::size(cases));
+    TestDir dir;
+    const std::string path = dir.File("bytes.dbf");
+    std::vector<shapewriter::Field> fields;
+    for (int c = 0; c < kColumns; ++c) fields.push_back({"F" + std::to_string(c), 'C', kWidth, 0});
+    ASSERT_TRUE(shapewriter::WriteTable(path, fields, std::vector<shapewriter::Row>(
+                                                          static_cast<std::size_t>(rows), {"x", "y", "z"})));
+
+    // Row r holds case r in its middle column and the next cases around it.
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    const long header = 32 + 32 * kColumns + 1;
+    const long rowLength = 1 + kColumns * static_cast<long>(kWidth);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+            const Case& k = cases[static_cast<std::size_t>((r + c + rows - 1) % rows)];
+            ASSERT_EQ(std::fseek(file, header + r * rowLength + 1 + c * static_cast<long>(kWidth), SEEK_SET), 0);
+            ASSERT_EQ(k.bytes.size(), kWidth);
+            ASSERT_EQ(std::fwrite(k.bytes.data(), 1, kWidth, file), kWidth);
+        }
+    }
+    ASSERT_EQ(std::fclose(file), 0);
+
+    const auto expected = ShapelibValues(path);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(rows));
+    OpenSet open = OpenRecordSet(path);
+    ASSERT_TRUE(open.set);
+    for (int r = 0; r < rows; ++r) {
+        SCOPED_TRACE("row " + std::to_string(r));
+        const std::vector<std::string> values = ValuesOf(open.set->GetById(r));
+        EXPECT_EQ(values, expected[static_cast<std::size_t>(r)]);
+        ASSERT_EQ(values.size(), static_cast<std::size_t>(kColumns));
+        EXPECT_EQ(values[1], cases[static_cast<std::size_t>(r)].value);
+    }
 }
 
 TEST(DbfRecordSet, WalkOverLongTableEmptiesTheCachePast1000Records) {
