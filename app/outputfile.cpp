@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -112,6 +113,30 @@ void COutputFile::Flush() {
     m_buffer.clear();
 }
 
+namespace {
+
+// Puts the finished file at target, atomically: a reader sees the older document or the new
+// one, never neither. An older document is swapped out rather than renamed over, and then
+// removed under the temporary name: ext4 writes back a file renamed over another at once
+// (its guard against empty files after a crash), which costs a large document many
+// milliseconds that a plain removal of the old one does not. A filesystem that cannot swap,
+// or a target gone meanwhile, gets the plain rename.
+bool MoveIntoPlace(const std::string& temp, const std::string& target, bool replacing) {
+    if (replacing && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        // The older document, now under the temporary name; the new one is in place
+        // whatever the removal gives. Anything but a file put there meanwhile goes back.
+        struct stat st;
+        if (::lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            ::unlink(temp.c_str());
+            return true;
+        }
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) return false;
+    }
+    return ::rename(temp.c_str(), target.c_str()) == 0;
+}
+
+}  // namespace
+
 bool COutputFile::Commit() {
     if (m_fd < 0) return false;
     Flush();
@@ -119,7 +144,7 @@ bool COutputFile::Commit() {
         m_failed = true;
     if (::close(m_fd) != 0) m_failed = true;
     m_fd = -1;
-    if (!m_failed && ::rename(m_tempPath.c_str(), m_target.c_str()) != 0) m_failed = true;
+    if (!m_failed && !MoveIntoPlace(m_tempPath, m_target, m_keepMode >= 0)) m_failed = true;
     if (m_failed) {
         ::unlink(m_tempPath.c_str());
         m_tempPath.clear();

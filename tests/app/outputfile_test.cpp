@@ -45,6 +45,33 @@ TEST(OutputFile, CommitReplacesTheTargetOnlyAtTheEnd) {
     EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"doc.kml"});
 }
 
+// The older document is swapped out and removed, so whatever else holds it keeps the old
+// bytes, as a rename over it leaves them; a document removed while the new one was written
+// is simply put in place.
+TEST(OutputFile, ReplacingLeavesOtherLinksAndCopesWithAVanishedTarget) {
+    TestDir dir;
+    const std::string target = dir.File("doc.kml");
+    ASSERT_TRUE(shapewriter::WriteText(target, "old"));
+    ASSERT_EQ(link(target.c_str(), dir.File("kept.kml").c_str()), 0);
+    {
+        COutputFile out;
+        ASSERT_TRUE(out.Open(target));
+        out.Write("new");
+        ASSERT_TRUE(out.Commit());
+    }
+    EXPECT_EQ(ReadFileBytes(target), "new");
+    EXPECT_EQ(ReadFileBytes(dir.File("kept.kml")), "old");
+    EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"doc.kml", "kept.kml"}));
+
+    COutputFile out;
+    ASSERT_TRUE(out.Open(target));
+    out.Write("newer");
+    ASSERT_EQ(unlink(target.c_str()), 0);
+    ASSERT_TRUE(out.Commit());
+    EXPECT_EQ(ReadFileBytes(target), "newer");
+    EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"doc.kml", "kept.kml"}));
+}
+
 TEST(OutputFile, AbandonedFileLeavesNothingBehind) {
     TestDir dir;
     {
