@@ -64,6 +64,32 @@ void BM_DbfRecordSet_GetById(benchmark::State& state) {
 }
 BENCHMARK(BM_DbfRecordSet_GetById)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The conversion's pattern: GetById of every row in order, the cache emptied whenever it
+// holds more than 1000 rows, timed with the emptying.
+void BM_DbfRecordSet_GetByIdBounded(benchmark::State& state) {
+    const std::string& shp = MicroCity(static_cast<int>(state.range(0)));
+    bool stop = false;
+    CDbfTable table("map_attr", TablePathFor(shp));
+    if (!table.Open(&stop, nullptr)) {
+        state.SkipWithError("the table does not open");
+        return;
+    }
+    auto* records = static_cast<CDbfRecordSet*>(table.GetContent());
+    const int rows = static_cast<int>(state.range(0));
+    std::int64_t read = 0;
+    for (auto _ : state) {
+        for (int id = 0; id < rows; ++id) {
+            if (records->GetCount() > 1000) records->Clear();
+            CRecord* record = records->GetById(id);
+            benchmark::DoNotOptimize(record);
+        }
+        records->Clear();
+        read += rows;
+    }
+    state.SetItemsProcessed(read);
+}
+BENCHMARK(BM_DbfRecordSet_GetByIdBounded)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // One keystroke in the shapefile path box: the table beside the path opened, its non-text
 // fields listed, the table closed. 200 N columns, as wide attribute exports have.
 void BM_FieldList_PerKeystroke(benchmark::State& state) {
