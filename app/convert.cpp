@@ -1,11 +1,13 @@
 #include "app/convert.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
 
 #include "app/kmlwriter.h"
 #include "app/outputfile.h"
+#include "app/placemarkpipeline.h"
 #include "app/reproject.h"
 #include "common/fileutil.h"
 #include "spatial/records.h"
@@ -19,6 +21,9 @@ namespace {
 
 // The most rows the record set keeps while the document is written.
 constexpr int kRecordCacheLimit = 1000;
+// A layer smaller than this is written on the calling thread alone: starting workers would
+// cost more than they save.
+constexpr int kPipelineFrom = 2048;
 
 // The sources of one run. The table goes before the layer, whatever path the run takes.
 struct RunSources {
@@ -40,6 +45,11 @@ public:
     }
     void FeatureWritten() {
         if (++m_done >= m_nextAt) Post();
+    }
+    // Features written in one go count one by one, so the window gets every percentage
+    // it would have got from them singly.
+    void FeaturesWritten(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) FeatureWritten();
     }
     void Finished() {
         if (m_window && m_posted < 100) PostWindowMessage(m_window, kWriteProgressMessage, 100, nullptr);
@@ -78,6 +88,13 @@ ConversionOutcome WriteDocument(COutputFile& out, CGeometrySet& set, CDbfRecordS
     const double scale = TextToNumber(request.scaleText);
     CPlacemarkWriter placemarks(out, request.rings, transform);
     CWriteProgress progress(request.progress, set.GetCount());
+    // Placemarks in coordinates as stored are formatted on workers where the machine has
+    // processors to spare; PROJ's objects stay on this thread, so a transformed layer is
+    // written here alone.
+    const unsigned workers = transform ? 0 : CPlacemarkPipeline::WorkersForThisMachine();
+    std::unique_ptr<CPlacemarkPipeline> pipeline;
+    if (workers > 0 && set.GetCount() >= kPipelineFrom)
+        pipeline = std::make_unique<CPlacemarkPipeline>(out, request.rings, workers);
     while (CFeature* feature = set.Next(cursor)) {
         auto& geometry = static_cast<CGeometry&>(*feature);
         // Each feature asks for its own row once; rows already written are never asked for
@@ -91,9 +108,14 @@ ConversionOutcome WriteDocument(COutputFile& out, CGeometrySet& set, CDbfRecordS
             height = attributes ? attributes->GetValueAsNumber(static_cast<std::uint32_t>(field)) * scale
                                 : 0.0;
         }
+        if (pipeline) {
+            progress.FeaturesWritten(pipeline->Add(geometry, height));
+            continue;
+        }
         if (!placemarks.Write(geometry, height)) return ConversionOutcome::NotTransformed;
         progress.FeatureWritten();
     }
+    if (pipeline) progress.FeaturesWritten(pipeline->Finish());
     WriteUtf8Text(out, kml::kFooter);
     progress.Finished();
     return ConversionOutcome::Written;

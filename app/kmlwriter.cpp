@@ -72,21 +72,32 @@ constexpr std::size_t kChunkSize = 64 * 1024;
 }  // namespace
 
 CPlacemarkWriter::CPlacemarkWriter(COutputFile& file, RingLayout layout, const CWgs84Transform* transform)
-    : m_file(file), m_layout(layout), m_transform(transform), m_chunk(kChunkSize) {}
+    : m_file(&file), m_text(nullptr), m_layout(layout), m_transform(transform), m_chunk(kChunkSize) {}
+
+CPlacemarkWriter::CPlacemarkWriter(std::string& text, RingLayout layout)
+    : m_file(nullptr), m_text(&text), m_layout(layout), m_transform(nullptr), m_chunk(kChunkSize) {}
 
 void CPlacemarkWriter::Put(std::string_view text) {
     if (m_used + text.size() > m_chunk.size()) FlushChunk();
     if (text.size() > m_chunk.size()) {
-        m_file.Write(text);
+        Emit(text);
         return;
     }
     std::memcpy(m_chunk.data() + m_used, text.data(), text.size());
     m_used += text.size();
 }
 
+void CPlacemarkWriter::Emit(std::string_view bytes) {
+    if (m_file) {
+        m_file->Write(bytes);
+    } else {
+        m_text->append(bytes);
+    }
+}
+
 void CPlacemarkWriter::FlushChunk() {
     if (m_used == 0) return;
-    m_file.Write(std::string_view(m_chunk.data(), m_used));
+    Emit(std::string_view(m_chunk.data(), m_used));
     m_used = 0;
 }
 

@@ -2,6 +2,7 @@
 // The pieces of the KML document and the writer through which every piece passes. The
 // document is UTF-8 without a byte-order mark; every line ends in CR LF except the last,
 // which ends with "</kml>".
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,9 @@ class CPlacemarkWriter {
 public:
     // transform: null writes the coordinates as stored; otherwise it must outlive the writer.
     CPlacemarkWriter(COutputFile& file, RingLayout layout, const CWgs84Transform* transform);
+    // Appends the placemarks to text instead, coordinates as stored: for formatting away from
+    // the file, on another thread. text must outlive the writer.
+    CPlacemarkWriter(std::string& text, RingLayout layout);
 
     // Writes one placemark with every vertex at height. False, and nothing of the placemark
     // written, when a vertex does not transform.
@@ -65,8 +69,10 @@ private:
     // The document's pieces and vertex lines are ASCII, so they need no conversion.
     void Put(std::string_view text);
     void FlushChunk();
+    void Emit(std::string_view bytes);
 
-    COutputFile& m_file;
+    COutputFile* m_file;  // one of the two is the writer's destination
+    std::string* m_text;
     RingLayout m_layout;
     const CWgs84Transform* m_transform;
     FeatureRings m_rings;

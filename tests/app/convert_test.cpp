@@ -339,7 +339,8 @@ TEST(ConvertProgress, LoadThenWritingProgressRisingToOneHundred) {
         int features;
         std::vector<std::uintptr_t> writing;  // empty: check the count and the rise only
     };
-    for (const Case& c : {Case{0, {100}}, Case{3, {33, 66, 100}}, Case{250, {}}, Case{1000, {}}}) {
+    // 5000 features are written by workers in batches: every percentage still comes, in order.
+    for (const Case& c : {Case{0, {100}}, Case{3, {33, 66, 100}}, Case{250, {}}, Case{1000, {}}, Case{5000, {}}}) {
         const std::vector<WindowMessage> messages = Progress(c.features);
         std::vector<std::uintptr_t> writing;
         bool writingBegun = false;

@@ -1,0 +1,125 @@
+#include "app/placemarkpipeline.h"
+
+#include <sched.h>
+
+#include <utility>
+
+#include "app/kmlwriter.h"
+#include "spatial/features.h"
+
+namespace {
+
+// Features per batch: a few hundred kilobytes of text, few enough hand-overs per second.
+constexpr std::size_t kBatchFeatures = 512;
+constexpr unsigned kMostWorkers = 3;
+
+}  // namespace
+
+unsigned CPlacemarkPipeline::WorkersForThisMachine() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    if (cpus < 1) cpus = 1;
+    const unsigned workers = static_cast<unsigned>(cpus) - 1;
+    return workers < kMostWorkers ? workers : kMostWorkers;
+}
+
+CPlacemarkPipeline::CPlacemarkPipeline(COutputFile& out, RingLayout layout, unsigned workers)
+    : m_out(out), m_layout(layout) {
+    if (workers == 0) workers = 1;
+    // Room for every worker to format one batch while one more waits for each and the
+    // calling thread fills another.
+    m_batches.resize(2 * static_cast<std::size_t>(workers) + 2);
+    for (Batch& batch : m_batches) batch.items.reserve(kBatchFeatures);
+    for (unsigned i = 0; i < workers; ++i) m_workers.emplace_back(&CPlacemarkPipeline::Work, this);
+}
+
+CPlacemarkPipeline::~CPlacemarkPipeline() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_queued.notify_all();
+    for (std::thread& worker : m_workers) worker.join();
+}
+
+std::size_t CPlacemarkPipeline::Add(CGeometry& geometry, double height) {
+    Batch& batch = m_batches[m_submitted % m_batches.size()];
+    batch.items.push_back({&geometry, height});
+    if (batch.items.size() < kBatchFeatures) return 0;
+    Submit();
+    // The next batch to fill must have been written; otherwise only what is ready goes out.
+    const bool full = m_submitted - m_written == m_batches.size();
+    return WriteFinished(full);
+}
+
+std::size_t CPlacemarkPipeline::Finish() {
+    if (!m_batches[m_submitted % m_batches.size()].items.empty()) {
+        // A ring with no free batch would not have let the last one be filled.
+        Submit();
+    }
+    std::size_t written = 0;
+    while (m_written < m_submitted) written += WriteFinished(true);
+    return written;
+}
+
+void CPlacemarkPipeline::Submit() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_batches[m_submitted % m_batches.size()].state = State::Queued;
+        ++m_submitted;
+    }
+    m_queued.notify_one();
+}
+
+std::size_t CPlacemarkPipeline::WriteFinished(bool wait) {
+    std::size_t written = 0;
+    while (m_written < m_submitted) {
+        Batch& batch = m_batches[m_written % m_batches.size()];
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (wait) {
+                m_done.wait(lock, [&] { return batch.state == State::Done; });
+            } else if (batch.state != State::Done) {
+                break;
+            }
+        }
+        wait = false;
+        m_out.Write(batch.text);
+        written += batch.items.size();
+        batch.items.clear();
+        batch.text.clear();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            batch.state = State::Filling;
+        }
+        ++m_written;
+    }
+    return written;
+}
+
+// Each worker keeps one writer, and so its buffers, for the whole run. Batches are taken in
+// order; which worker formats which does not matter, since each goes back to its own place.
+void CPlacemarkPipeline::Work() {
+    std::string text;
+    CPlacemarkWriter writer(text, m_layout);
+    for (;;) {
+        Batch* batch = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_queued.wait(lock, [&] { return m_stop || m_taken < m_submitted; });
+            if (m_stop) return;
+            batch = &m_batches[m_taken % m_batches.size()];
+            ++m_taken;
+        }
+        // Without a transformation no placemark fails.
+        for (const Item& item : batch->items) writer.Write(*item.geometry, item.height);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            std::swap(text, batch->text);
+            batch->state = State::Done;
+        }
+        text.clear();
+        m_done.notify_all();
+    }
+}
