@@ -98,8 +98,12 @@ bool COutputFile::Open(const std::string& path) {
 }
 
 void COutputFile::Flush() {
-    const char* data = m_buffer.data();
-    std::size_t left = m_buffer.size();
+    WriteOut(m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+}
+
+void COutputFile::WriteOut(const char* data, std::size_t size) {
+    std::size_t left = size;
     while (!m_failed && left > 0) {
         const ssize_t n = ::write(m_fd, data, left);
         if (n < 0) {
@@ -110,7 +114,6 @@ void COutputFile::Flush() {
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    m_buffer.clear();
 }
 
 namespace {

@@ -18,8 +18,14 @@ public:
     // new files.
     bool Open(const std::string& path);
 
-    // Appends bytes; a failed write is remembered and reported by Commit.
+    // Appends bytes; a failed write is remembered and reported by Commit. A large piece
+    // goes to the file as it is, after what the buffer holds, without a copy.
     void Write(std::string_view bytes) {
+        if (bytes.size() >= kDirectSize) {
+            Flush();
+            WriteOut(bytes.data(), bytes.size());
+            return;
+        }
         m_buffer.append(bytes);
         if (m_buffer.size() >= kFlushSize) Flush();
     }
@@ -39,7 +45,9 @@ public:
 
 private:
     static constexpr std::size_t kFlushSize = 1u << 20;
+    static constexpr std::size_t kDirectSize = 64u << 10;
     void Flush();
+    void WriteOut(const char* data, std::size_t size);
 
     std::string m_target;
     std::string m_tempPath;

@@ -25,7 +25,7 @@ unsigned CPlacemarkPipeline::WorkersForThisMachine() {
 }
 
 CPlacemarkPipeline::CPlacemarkPipeline(COutputFile& out, RingLayout layout, unsigned workers)
-    : m_out(out), m_layout(layout) {
+    : m_out(out), m_layout(layout), m_writer(std::make_unique<CPlacemarkWriter>(m_text, layout)) {
     if (workers == 0) workers = 1;
     // Room for every worker to format one batch while one more waits for each and the
     // calling thread fills another.
@@ -78,10 +78,17 @@ std::size_t CPlacemarkPipeline::WriteFinished(bool wait) {
         Batch& batch = m_batches[m_written % m_batches.size()];
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            if (wait) {
-                m_done.wait(lock, [&] { return batch.state == State::Done; });
-            } else if (batch.state != State::Done) {
-                break;
+            if (!wait && batch.state != State::Done) break;
+            while (batch.state != State::Done) {
+                if (m_taken < m_submitted) {
+                    Batch& queued = m_batches[m_taken % m_batches.size()];
+                    ++m_taken;
+                    lock.unlock();
+                    Format(queued, *m_writer, m_text);
+                    lock.lock();
+                } else {
+                    m_done.wait(lock);
+                }
             }
         }
         wait = false;
@@ -112,14 +119,18 @@ void CPlacemarkPipeline::Work() {
             batch = &m_batches[m_taken % m_batches.size()];
             ++m_taken;
         }
-        // Without a transformation no placemark fails.
-        for (const Item& item : batch->items) writer.Write(*item.geometry, item.height);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            std::swap(text, batch->text);
-            batch->state = State::Done;
-        }
-        text.clear();
-        m_done.notify_all();
+        Format(*batch, writer, text);
     }
+}
+
+void CPlacemarkPipeline::Format(Batch& batch, CPlacemarkWriter& writer, std::string& text) {
+    // Without a transformation no placemark fails.
+    for (const Item& item : batch.items) writer.Write(*item.geometry, item.height);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::swap(text, batch.text);
+        batch.state = State::Done;
+    }
+    text.clear();
+    m_done.notify_all();
 }

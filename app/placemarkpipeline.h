@@ -9,6 +9,7 @@
 // read the geometries handed to them, which nothing changes while the pipeline runs.
 #include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "app/rings.h"
 
 class CGeometry;
+class CPlacemarkWriter;
 
 class CPlacemarkPipeline {
 public:
@@ -51,9 +53,12 @@ private:
     };
 
     void Submit();
-    // Writes finished batches in order; with wait, first waits for the oldest one.
+    // Writes finished batches in order; with wait, first waits for the oldest one, and
+    // formats queued batches itself meanwhile rather than sit idle.
     std::size_t WriteFinished(bool wait);
     void Work();
+    // Formats the batch with writer into text and hands the text to the batch.
+    void Format(Batch& batch, CPlacemarkWriter& writer, std::string& text);
 
     COutputFile& m_out;
     RingLayout m_layout;
@@ -67,4 +72,7 @@ private:
     std::condition_variable m_done;    // a batch was formatted
     bool m_stop = false;
     std::vector<std::thread> m_workers;
+    // The calling thread's own writer, for the batches it formats while it waits.
+    std::string m_text;
+    std::unique_ptr<CPlacemarkWriter> m_writer;
 };

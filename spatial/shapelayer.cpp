@@ -107,9 +107,10 @@ int CShapeLayer::Load(GeoRect*, bool* stop, WindowHandle window, bool) {
     const int count = m_handle->nRecords;
     if (count > 0) {
         set->Reserve(static_cast<std::size_t>(count));
-        // A record keeps no more vertices and parts than the file holds: one mapping of this
-        // size takes the whole layer.
-        const std::size_t perRecord = CShapeStore::RecordBytes(1, 0) + sizeof(CStoredShapeGeometry) + 8;
+        // A record keeps no more vertices and parts than the file holds, each in as many bytes
+        // as there, and the smallest record in the file (a header and a type) is 12 bytes:
+        // one mapping of this size takes the whole layer.
+        const std::size_t perRecord = CShapeStore::RecordBytes(0, 0) + CShapeStore::RoundedSize(sizeof(CStoredShapeGeometry)) - 12;
         m_store.Reserve(static_cast<std::size_t>(count) * perRecord + m_handle->nFileSize);
     }
     int step = count / kProgressMessages;

@@ -22,7 +22,7 @@ constexpr std::size_t kMinMapping = std::size_t{4} << 20;
 // A reservation worth a thread that fills it, and how far that thread runs ahead: the pages
 // it faults in beyond the last record are all the memory it can cost.
 constexpr std::size_t kFillFrom = std::size_t{16} << 20;
-constexpr std::size_t kFillAhead = std::size_t{16} << 20;
+constexpr std::size_t kFillAhead = std::size_t{8} << 20;
 
 constexpr std::size_t RoundUp(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
 
@@ -48,6 +48,8 @@ char* MapAligned(std::size_t size) {
 }  // namespace
 
 CShapeStore::~CShapeStore() { Release(); }
+
+std::size_t CShapeStore::RoundedSize(std::size_t bytes) { return bytes == 0 ? 8 : RoundUp(bytes, 8); }
 
 std::size_t CShapeStore::RecordBytes(std::size_t parts, std::size_t vertices) {
     return RoundUp(sizeof(SHPObject), 8) + RoundUp(parts * sizeof(int), 8) + 2 * vertices * sizeof(double);
@@ -90,8 +92,7 @@ void CShapeStore::Populate(char* need) {
 }
 
 void* CShapeStore::Allocate(std::size_t bytes) {
-    bytes = RoundUp(bytes, 8);
-    if (bytes == 0) bytes = 8;
+    bytes = RoundedSize(bytes);
     if (bytes > static_cast<std::size_t>(m_end - m_next) && !AddMapping(bytes)) return nullptr;
     char* const block = m_next;
     m_next += bytes;

@@ -47,8 +47,10 @@ public:
     // Ends any fill and unmaps every mapping. Every record made here must have been destroyed first.
     void Release();
 
-    // The bytes a record of that many parts and vertices takes here; for sizing Reserve.
+    // The bytes a record of that many parts and vertices takes here, and those of any other
+    // block of that size; for sizing Reserve.
     static std::size_t RecordBytes(std::size_t parts, std::size_t vertices);
+    static std::size_t RoundedSize(std::size_t bytes);
 
 private:
     bool AddMapping(std::size_t bytes);
