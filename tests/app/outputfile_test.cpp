@@ -72,6 +72,22 @@ TEST(OutputFile, ReplacingLeavesOtherLinksAndCopesWithAVanishedTarget) {
     EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"doc.kml", "kept.kml"}));
 }
 
+// Large pieces skip the buffer; the bytes still come out in the order they were written.
+TEST(OutputFile, SmallAndLargePiecesKeepTheirOrder) {
+    TestDir dir;
+    COutputFile out;
+    ASSERT_TRUE(out.Open(dir.File("doc.kml")));
+    std::string expected;
+    for (std::size_t size : {std::size_t{3}, std::size_t{100000}, std::size_t{1}, std::size_t{2u << 20},
+                             std::size_t{65535}, std::size_t{65536}, std::size_t{7}}) {
+        const std::string piece(size, static_cast<char>('a' + expected.size() % 26));
+        out.Write(piece);
+        expected += piece;
+    }
+    ASSERT_TRUE(out.Commit());
+    EXPECT_EQ(ReadFileBytes(dir.File("doc.kml")), expected);
+}
+
 TEST(OutputFile, AbandonedFileLeavesNothingBehind) {
     TestDir dir;
     {
