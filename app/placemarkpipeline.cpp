@@ -48,9 +48,10 @@ std::size_t CPlacemarkPipeline::Add(CGeometry& geometry, double height) {
     batch.items.push_back({&geometry, height});
     if (batch.items.size() < kBatchFeatures) return 0;
     Submit();
-    // The next batch to fill must have been written; otherwise only what is ready goes out.
-    const bool full = m_submitted - m_written == m_batches.size();
-    return WriteFinished(full);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // The next batch to fill must have been written.
+    WaitFormatting(lock, [&] { return m_submitted - m_written < m_batches.size(); });
+    return TakeWritten();
 }
 
 std::size_t CPlacemarkPipeline::Finish() {
@@ -58,9 +59,9 @@ std::size_t CPlacemarkPipeline::Finish() {
         // A ring with no free batch would not have let the last one be filled.
         Submit();
     }
-    std::size_t written = 0;
-    while (m_written < m_submitted) written += WriteFinished(true);
-    return written;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    WaitFormatting(lock, [&] { return m_written == m_submitted; });
+    return TakeWritten();
 }
 
 void CPlacemarkPipeline::Submit() {
@@ -72,37 +73,25 @@ void CPlacemarkPipeline::Submit() {
     m_queued.notify_one();
 }
 
-std::size_t CPlacemarkPipeline::WriteFinished(bool wait) {
-    std::size_t written = 0;
-    while (m_written < m_submitted) {
-        Batch& batch = m_batches[m_written % m_batches.size()];
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (!wait && batch.state != State::Done) break;
-            while (batch.state != State::Done) {
-                if (m_taken < m_submitted) {
-                    Batch& queued = m_batches[m_taken % m_batches.size()];
-                    ++m_taken;
-                    lock.unlock();
-                    Format(queued, *m_writer, m_text);
-                    lock.lock();
-                } else {
-                    m_done.wait(lock);
-                }
-            }
-        }
-        wait = false;
-        m_out.Write(batch.text);
-        written += batch.items.size();
-        batch.items.clear();
-        batch.text.clear();
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            batch.state = State::Filling;
-        }
-        ++m_written;
-    }
+std::size_t CPlacemarkPipeline::TakeWritten() {
+    const std::size_t written = m_unreported;
+    m_unreported = 0;
     return written;
+}
+
+template <typename Done>
+void CPlacemarkPipeline::WaitFormatting(std::unique_lock<std::mutex>& lock, Done done) {
+    while (!done()) {
+        if (m_taken < m_submitted) {
+            Batch& queued = m_batches[m_taken % m_batches.size()];
+            ++m_taken;
+            lock.unlock();
+            Format(queued, *m_writer, m_text);
+            lock.lock();
+        } else {
+            m_done.wait(lock);
+        }
+    }
 }
 
 // Each worker keeps one writer, and so its buffers, for the whole run. Batches are taken in
@@ -127,10 +116,31 @@ void CPlacemarkPipeline::Format(Batch& batch, CPlacemarkWriter& writer, std::str
     // Without a transformation no placemark fails.
     for (const Item& item : batch.items) writer.Write(*item.geometry, item.height);
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         std::swap(text, batch.text);
         batch.state = State::Done;
+        if (!m_writing) WriteInOrder(lock);
     }
     text.clear();
     m_done.notify_all();
+}
+
+void CPlacemarkPipeline::WriteInOrder(std::unique_lock<std::mutex>& lock) {
+    m_writing = true;
+    while (m_written < m_submitted) {
+        Batch& batch = m_batches[m_written % m_batches.size()];
+        if (batch.state != State::Done) break;
+        lock.unlock();
+        // The batch is this thread's until it is marked free again: nobody else writes, and
+        // the caller fills only free batches.
+        m_out.Write(batch.text);
+        const std::size_t placemarks = batch.items.size();
+        batch.items.clear();
+        batch.text.clear();
+        lock.lock();
+        batch.state = State::Filling;
+        ++m_written;
+        m_unreported += placemarks;
+    }
+    m_writing = false;
 }

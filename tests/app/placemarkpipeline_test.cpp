@@ -88,24 +88,28 @@ TEST(PlacemarkPipeline, WritesTheBytesOneWriterWritesAndCountsEveryPlacemarkOnce
     }
 }
 
-TEST(PlacemarkPipeline, DroppedBeforeFinishStopsItsWorkersAndWritesNoPartialBatch) {
+TEST(PlacemarkPipeline, DroppedBeforeFinishLeavesWholePlacemarksInOrder) {
     TestDir dir;
     const auto geometries = MakeGeometries(3000);
+    const std::string full = OneWriter(geometries, RingLayout::Organised, dir.File("one.kml"));
     COutputFile out;
     ASSERT_TRUE(out.Open(dir.File("dropped.kml")));
     std::size_t counted = 0;
     {
         CPlacemarkPipeline pipeline(out, RingLayout::Organised, 2);
-        for (const auto& geometry : geometries) counted += pipeline.Add(*geometry, 1.0);
+        for (std::size_t i = 0; i < geometries.size(); ++i)
+            counted += pipeline.Add(*geometries[i], HeightOf(static_cast<int>(i)));
     }
     ASSERT_TRUE(out.Commit());
-    // Whatever went out went out in whole placemarks, as many as were counted.
+    // What went out is the start of the whole document, cut after a placemark, and holds at
+    // least the placemarks counted; the last, unfinished batch never goes out.
     const std::string text = ReadFileBytes(dir.File("dropped.kml"));
+    EXPECT_EQ(text, full.substr(0, text.size()));
     std::size_t placemarks = 0;
     for (std::size_t at = text.find("</Placemark>"); at != std::string::npos; at = text.find("</Placemark>", at + 1))
         ++placemarks;
-    EXPECT_EQ(placemarks, counted);
-    EXPECT_LT(counted, geometries.size());
+    EXPECT_GE(placemarks, counted);
+    EXPECT_LE(placemarks, geometries.size() / 512 * 512);
     const std::string tail = "</Placemark>\r\n";
     EXPECT_TRUE(text.empty() || (text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0));
 }
