@@ -120,7 +120,6 @@ int CShapeLayer::Load(GeoRect*, bool* stop, WindowHandle window, bool) {
     // looks at each record in the file first.
     CShapeGuard guard(m_handle);
     SHPSetFastModeReadObject(m_handle, 1);
-    m_store.BeginFill();
     int posted = 0;
     for (int i = 0; i < count; ++i) {
         if (stop && *stop) break;
@@ -143,7 +142,6 @@ int CShapeLayer::Load(GeoRect*, bool* stop, WindowHandle window, bool) {
         }
     }
 
-    m_store.EndFill();
     SHPSetFastModeReadObject(m_handle, 0);
     m_loaded = true;
     return set->GetCount();

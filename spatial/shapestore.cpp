@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <system_error>
 
 // Linux 5.14 and later fault a range in with one call; older kernels refuse the advice and
 // the pages come in one fault at a time, as they would anyway.
@@ -19,10 +18,6 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // The least mapping taken once the reserved one is full.
 constexpr std::size_t kMinMapping = std::size_t{4} << 20;
-// A reservation worth a thread that fills it, and how far that thread runs ahead: the pages
-// it faults in beyond the last record are all the memory it can cost.
-constexpr std::size_t kFillFrom = std::size_t{16} << 20;
-constexpr std::size_t kFillAhead = std::size_t{8} << 20;
 
 constexpr std::size_t RoundUp(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
 
@@ -60,7 +55,6 @@ void CShapeStore::Reserve(std::size_t bytes) {
 }
 
 void CShapeStore::Release() {
-    EndFill();
     for (const Mapping& mapping : m_mappings) ::munmap(mapping.base, mapping.size);
     m_mappings.clear();
     m_next = m_end = m_populated = nullptr;
@@ -69,8 +63,6 @@ void CShapeStore::Release() {
 bool CShapeStore::AddMapping(std::size_t bytes) {
     const std::size_t size = RoundUp(bytes < kMinMapping ? kMinMapping : bytes, kHugePage);
     if (size < bytes) return false;  // the rounding overflowed
-    // The filler covers the reserved mapping only.
-    EndFill();
     char* const base = MapAligned(size);
     if (!base) return false;
     // The rest of the mapping before is left unused: records are small next to a mapping.
@@ -96,64 +88,8 @@ void* CShapeStore::Allocate(std::size_t bytes) {
     if (bytes > static_cast<std::size_t>(m_end - m_next) && !AddMapping(bytes)) return nullptr;
     char* const block = m_next;
     m_next += bytes;
-    if (!m_filler.joinable()) {
-        Populate(m_next);
-    } else if (m_next + kFillAhead / 2 > m_populated) {
-        // m_populated stands for the filler's limit here: half of the lead used, so the
-        // filler is let on, once every few megabytes.
-        m_populated = m_next + kFillAhead;
-        std::lock_guard<std::mutex> lock(m_fillMutex);
-        m_fillLimit = m_populated;
-        m_fillWake.notify_one();
-    }
+    Populate(m_next);
     return block;
-}
-
-void CShapeStore::BeginFill() {
-    EndFill();
-    if (m_mappings.empty() || static_cast<std::size_t>(m_end - m_next) < kFillFrom) return;
-    char* const from = m_populated;
-    char* const to = m_end;
-    {
-        std::lock_guard<std::mutex> lock(m_fillMutex);
-        m_fillStop = false;
-        m_fillLimit = m_populated = m_next + kFillAhead;
-    }
-    try {
-        m_filler = std::thread(&CShapeStore::Fill, this, from, to);
-    } catch (const std::system_error&) {
-        // No thread: the loader faults the pages in itself.
-        m_populated = from;
-    }
-}
-
-void CShapeStore::EndFill() {
-    if (!m_filler.joinable()) return;
-    {
-        std::lock_guard<std::mutex> lock(m_fillMutex);
-        m_fillStop = true;
-        m_fillWake.notify_one();
-    }
-    m_filler.join();
-    // Whatever the filler did not reach faults in as it is written.
-    m_populated = m_end;
-}
-
-void CShapeStore::Fill(char* from, char* to) {
-    std::unique_lock<std::mutex> lock(m_fillMutex);
-    while (!m_fillStop && from < to) {
-        if (from >= m_fillLimit) {
-            m_fillWake.wait(lock);
-            continue;
-        }
-        lock.unlock();
-        const std::size_t step = static_cast<std::size_t>(to - from) < kHugePage ? static_cast<std::size_t>(to - from) : kHugePage;
-        // A kernel that refuses the advice refuses it for every step.
-        const bool filled = ::madvise(from, step, MADV_POPULATE_WRITE) == 0;
-        from += step;
-        lock.lock();
-        if (!filled) break;
-    }
 }
 
 SHPObject* CShapeStore::KeepXY(const SHPObject& from) {

@@ -7,10 +7,7 @@
 // A record made here is marked as shapelib marks the records of its fast read mode: its
 // memory belongs to someone else, so SHPDestroyObject on it frees nothing. Everything that
 // holds such a record must therefore be gone before the store releases its memory.
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include <shapefil.h>
@@ -34,17 +31,11 @@ public:
     // array as that). Null when memory runs out.
     SHPObject* KeepXY(const SHPObject& from);
 
-    // Between these two, a thread of the store's own faults the pages of the reserved mapping
-    // in a little ahead of the records handed out, so that the kernel clears the memory on
-    // another core while the loader reads the file. A small reservation takes no thread.
-    void BeginFill();
-    void EndFill();
-
     // bytes (rounded up to a multiple of 8) at an 8-byte boundary; null when no mapping can
     // be had.
     void* Allocate(std::size_t bytes);
 
-    // Ends any fill and unmaps every mapping. Every record made here must have been destroyed first.
+    // Unmaps every mapping. Every record made here must have been destroyed first.
     void Release();
 
     // The bytes a record of that many parts and vertices takes here, and those of any other
@@ -56,8 +47,6 @@ private:
     bool AddMapping(std::size_t bytes);
     // Faults in the pages up to need, a large step at a time, ahead of the writes.
     void Populate(char* need);
-    // The filling thread's loop over [from, to).
-    void Fill(char* from, char* to);
 
     struct Mapping {
         char* base;
@@ -67,12 +56,6 @@ private:
     char* m_next = nullptr;
     char* m_end = nullptr;
     char* m_populated = nullptr;
-
-    std::thread m_filler;
-    std::mutex m_fillMutex;
-    std::condition_variable m_fillWake;
-    char* m_fillLimit = nullptr;  // how far the filler may go; under m_fillMutex
-    bool m_fillStop = false;      // under m_fillMutex
 };
 
 // A shape geometry that lives in a store beside its record, so that loading a layer takes no

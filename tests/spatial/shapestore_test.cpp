@@ -104,46 +104,6 @@ TEST(ShapeStore, RecordsOverManyMappingsAndOneLargerThanAnyStayIntact) {
     SHPDestroyObject(keptLarge);
 }
 
-// A loader's pattern: a reservation large enough for a filling thread, records handed out
-// while it runs ahead, more records than the reservation holds, and the fill ended early or
-// never begun. The thread sanitizer build watches the hand-over.
-TEST(ShapeStore, RecordsHandedOutWhileTheStoreFillsAhead) {
-    struct Case {
-        const char* name;
-        std::size_t reserve;
-        int records;
-        bool fill;
-        bool endEarly;
-    };
-    const Case cases[] = {
-        {"fill over the whole load", std::size_t{64} << 20, 20000, true, false},
-        {"load outgrows the reservation", std::size_t{24} << 20, 120000, true, false},
-        {"fill ended half-way", std::size_t{64} << 20, 20000, true, true},
-        {"no fill", std::size_t{64} << 20, 20000, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CShapeStore store;
-        store.Reserve(c.reserve);
-        if (c.fill) store.BeginFill();
-        std::vector<SHPObject*> kept;
-        for (int i = 0; i < c.records; ++i) {
-            if (c.endEarly && i == c.records / 2) store.EndFill();
-            ShapePtr from = MakePolygon(9, {0, 5}, i * 10.0);
-            kept.push_back(store.KeepXY(*from));
-            ASSERT_NE(kept.back(), nullptr);
-        }
-        store.EndFill();
-        for (int i = 0; i < c.records; i += 101) {
-            ShapePtr from = MakePolygon(9, {0, 5}, i * 10.0);
-            ExpectSameXY(*kept[static_cast<std::size_t>(i)], *from);
-            EXPECT_EQ(kept[static_cast<std::size_t>(i)]->panPartStart[1], 5);
-        }
-        for (SHPObject* shape : kept) SHPDestroyObject(shape);
-        store.Release();
-    }
-}
-
 TEST(ShapeStore, StoredGeometryIsDeletedThroughItsBaseAndAStoreReleasedEmptyIsReusable) {
     CShapeStore store;
     for (int round = 0; round < 2; ++round) {
