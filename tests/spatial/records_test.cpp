@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "spatial/features.h"
@@ -74,6 +75,37 @@ TEST(AttributeRecord, ManyValuesKeepTheirOrderAndLengths) {
     EXPECT_DOUBLE_EQ(record.GetValueAsNumber(4), 4.5);
     EXPECT_DOUBLE_EQ(record.GetValueAsNumber(6), 6.0);
     EXPECT_DOUBLE_EQ(record.GetValueAsNumber(7), 0.0);
+}
+
+// Rows of every size a table can have: few short values, many values, long texts, and
+// texts with zero bytes, filled with and without a reservation of the value count.
+TEST(AttributeRecord, RowsOfEverySizeKeepEveryValue) {
+    struct Case {
+        const char* name;
+        int values;
+        std::size_t longest;
+        bool reserve;
+    };
+    const Case cases[] = {
+        {"a few short values", 3, 8, false},
+        {"many short values", 200, 4, false},
+        {"a few long texts", 5, 3000, false},
+        {"many values of every length, reserved", 255, 254, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> values;
+        for (int i = 0; i < c.values; ++i) {
+            std::string value(static_cast<std::size_t>(i * 37) % (c.longest + 1), static_cast<char>('a' + i % 26));
+            if (value.size() > 2) value[1] = '\0';
+            values.push_back(value);
+        }
+        CAttributeRecord record(1);
+        if (c.reserve) record.ReserveValues(values.size());
+        for (const std::string& value : values) record.AddValue(std::string_view(value));
+        ASSERT_EQ(record.GetValueCount(), c.values);
+        for (std::uint32_t i = 0; i < values.size(); ++i) ASSERT_EQ(record.GetValue(i), values[i]) << i;
+    }
 }
 
 TEST(AttributeRecord, ValueAsNumberReadsTheLeadingNumber) {
