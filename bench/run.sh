@@ -6,10 +6,12 @@
 # For every city size: `vantrel-cli convert` in fixed mode (--height 10) and field mode
 # (--field HEIGHT), the floor (kml-floor: the least program writing the same bytes) in both
 # modes, and, where ogr2ogr is installed, GDAL's LIBKML driver as a peer. The runs of one
-# size alternate (cli, floor, cli, floor, ... peer) after one warm-up run of each, so a
-# drift of the machine's speed touches all of them alike; every figure is the median of
-# RUNS runs as GNU time reports them. The converter's document must equal the floor's byte
-# for byte, or the script stops.
+# size alternate (cli, floor, cli, floor, ...) after one warm-up run of each, so a drift of
+# the machine's speed touches all of them alike; every figure is the median of RUNS runs as
+# GNU time reports them. The peer's runs follow those rounds rather than sit between them:
+# the hundreds of megabytes it gives back on exit would otherwise be paid for, as fresh
+# memory, by whichever program runs next on a virtual machine. The converter's document must
+# equal the floor's byte for byte, or the script stops.
 #
 # Environment:
 #   SIZES     city sizes in buildings         (default "10000 100000 1000000")
@@ -95,7 +97,6 @@ for n in $SIZES; do
 
   for ((r = 0; r <= RUNS; r++)); do  # run 0 is the warm-up
     for name in "${names[@]}"; do invoke "$name"; done
-    if ((with_peer)); then invoke "peer-$n"; fi
     if ((r == 0)); then
       for mode in fixed field; do
         if ! cmp -s "$WORK/cli-$mode-$n.kml" "$WORK/floor-$mode-$n.kml"; then
@@ -103,9 +104,15 @@ for n in $SIZES; do
           exit 1
         fi
       done
-      for name in "${names[@]}" "peer-$n"; do rm -f "$WORK/$name.times"; done
+      for name in "${names[@]}"; do rm -f "$WORK/$name.times"; done
     fi
   done
+  if ((with_peer)); then
+    for ((r = 0; r <= RUNS; r++)); do
+      invoke "peer-$n"
+      if ((r == 0)); then rm -f "$WORK/peer-$n.times"; fi
+    done
+  fi
 
   for name in "${names[@]}" "peer-$n"; do
     [ -s "$WORK/$name.times" ] || continue
