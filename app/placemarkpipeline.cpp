@@ -1,10 +1,9 @@
 #include "app/placemarkpipeline.h"
 
-#include <sched.h>
-
 #include <utility>
 
 #include "app/kmlwriter.h"
+#include "platform/processors.h"
 #include "spatial/features.h"
 
 namespace {
@@ -16,11 +15,7 @@ constexpr unsigned kMostWorkers = 3;
 }  // namespace
 
 unsigned CPlacemarkPipeline::WorkersForThisMachine() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    if (cpus < 1) cpus = 1;
-    const unsigned workers = static_cast<unsigned>(cpus) - 1;
+    const unsigned workers = ProcessorsAvailable() - 1;
     return workers < kMostWorkers ? workers : kMostWorkers;
 }
 
