@@ -19,8 +19,6 @@ std::string TablePathFor(const std::string& shpPath) {
 
 namespace {
 
-// The most rows the record set keeps while the document is written.
-constexpr int kRecordCacheLimit = 1000;
 // A layer smaller than this is written on the calling thread alone: starting workers would
 // cost more than they save.
 constexpr int kPipelineFrom = 2048;
@@ -97,10 +95,11 @@ ConversionOutcome WriteDocument(COutputFile& out, CGeometrySet& set, CDbfRecordS
         pipeline = std::make_unique<CPlacemarkPipeline>(out, request.rings, workers);
     while (CFeature* feature = set.Next(cursor)) {
         auto& geometry = static_cast<CGeometry&>(*feature);
-        // Each feature asks for its own row once; rows already written are never asked for
-        // again, so the cache is bounded as a sequential walk bounds it, and a city-wide
-        // layer does not keep every row in memory.
-        if (records && records->GetCount() > kRecordCacheLimit) records->Clear();
+        // Each feature asks for its own row once and rows already written are never asked
+        // for again, so the cache keeps the current row only: a city-wide layer does not
+        // keep every row in memory, and each row reuses the memory the one before gave back
+        // while it is still in the processor's cache.
+        if (records && records->GetCount() > 0) records->Clear();
         CRecord* record = records ? records->GetById(geometry.GetId()) : nullptr;
         if (fieldMode) {
             // A feature the table has no row for stands on the ground.
