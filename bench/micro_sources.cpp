@@ -64,9 +64,9 @@ void BM_DbfRecordSet_GetById(benchmark::State& state) {
 }
 BENCHMARK(BM_DbfRecordSet_GetById)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The conversion's pattern: GetById of every row in order, the cache emptied whenever it
-// holds more than 1000 rows, timed with the emptying.
-void BM_DbfRecordSet_GetByIdBounded(benchmark::State& state) {
+// The conversion's pattern: GetById of every row in order, the cache emptied before each
+// lookup so that it holds the current row only, timed with the emptying.
+void BM_DbfRecordSet_GetByIdAsConverted(benchmark::State& state) {
     const std::string& shp = MicroCity(static_cast<int>(state.range(0)));
     bool stop = false;
     CDbfTable table("map_attr", TablePathFor(shp));
@@ -79,7 +79,7 @@ void BM_DbfRecordSet_GetByIdBounded(benchmark::State& state) {
     std::int64_t read = 0;
     for (auto _ : state) {
         for (int id = 0; id < rows; ++id) {
-            if (records->GetCount() > 1000) records->Clear();
+            if (records->GetCount() > 0) records->Clear();
             CRecord* record = records->GetById(id);
             benchmark::DoNotOptimize(record);
         }
@@ -88,7 +88,7 @@ void BM_DbfRecordSet_GetByIdBounded(benchmark::State& state) {
     }
     state.SetItemsProcessed(read);
 }
-BENCHMARK(BM_DbfRecordSet_GetByIdBounded)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DbfRecordSet_GetByIdAsConverted)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // One keystroke in the shapefile path box: the table beside the path opened, its non-text
 // fields listed, the table closed. 200 N columns, as wide attribute exports have.
