@@ -1,11 +1,14 @@
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <shapefil.h>
 
 #include "common/fileutil.h"
 #include "platform/window.h"
+#include "platform/processors.h"
 #include "spatial/shapeguard.h"
+#include "spatial/shapeloader.h"
 #include "spatial/shapeio.h"
 #include "spatial/sources.h"
 
@@ -13,6 +16,9 @@ namespace {
 
 // Shapefile layers carry format code 1.
 constexpr int kShapefileFormat = 1;
+
+// A layer read by two threads: enough records that the second one pays for its start.
+constexpr int kTwoReadersFrom = 8 * CChunkReader::kChunk;
 
 // About twenty progress messages per load, 5 percent each, whatever the file's size.
 constexpr int kProgressMessages = 20;
@@ -52,6 +58,7 @@ bool CShapeLayer::Open(bool*, WindowHandle, bool) {
     }
     SetContent(nullptr);
     m_store.Release();
+    m_chunkStore.Release();
     m_shapeCount = 0;
     m_shapeType = 0;
     m_bounds = GeoRect();
@@ -94,7 +101,10 @@ void CShapeLayer::SetBounds(const GeoRect& bounds) { m_bounds = bounds; }
 
 // One pass over the file: one record read, one geometry and one Add per record, the
 // coordinates left in the shape record. A record shapelib cannot read is left out; the
-// progress messages depend on the record index only, so they come out the same.
+// progress messages depend on the record index only, so they come out the same. A large
+// layer, where the process has a processor to spare, is read by two threads, every other
+// chunk of records each; the geometries are still added, and the progress posted, here and
+// in record order.
 int CShapeLayer::Load(GeoRect*, bool* stop, WindowHandle window, bool) {
     // Only Open makes the content set, and it is always a COwnedGeometrySet.
     COwnedGeometrySet* set = static_cast<COwnedGeometrySet*>(m_content);
@@ -103,35 +113,44 @@ int CShapeLayer::Load(GeoRect*, bool* stop, WindowHandle window, bool) {
 
     set->Clear();
     m_store.Release();
+    m_chunkStore.Release();
     const int kind = set->GetGeometryKind();
     const int count = m_handle->nRecords;
+    const bool twoReaders = count >= kTwoReadersFrom && ProcessorsAvailable() > 1;
     if (count > 0) {
         set->Reserve(static_cast<std::size_t>(count));
         // A record keeps no more vertices and parts than the file holds, each in as many bytes
         // as there, and the smallest record in the file (a header and a type) is 12 bytes:
-        // one mapping of this size takes the whole layer.
+        // one mapping of this size takes the whole layer. Unused room costs no memory.
         const std::size_t perRecord = CShapeStore::RecordBytes(0, 0) + CShapeStore::RoundedSize(sizeof(CStoredShapeGeometry)) - 12;
-        m_store.Reserve(static_cast<std::size_t>(count) * perRecord + m_handle->nFileSize);
+        const std::size_t bytes = static_cast<std::size_t>(count) * perRecord + m_handle->nFileSize;
+        m_store.Reserve(bytes);
+        if (twoReaders) m_chunkStore.Reserve(bytes);
     }
     int step = count / kProgressMessages;
     if (step == 0) step = 1;
 
-    // shapelib trusts a damaged record's offsets and counts further than is safe; the guard
-    // looks at each record in the file first.
-    CShapeGuard guard(m_handle);
-    SHPSetFastModeReadObject(m_handle, 1);
+    CRecordReader reader(m_handle, m_store, kind);
+    std::unique_ptr<CChunkReader> chunks;
+    if (twoReaders) chunks = std::make_unique<CChunkReader>(m_path, count, kind, m_chunkStore);
+    std::vector<CShapeGeometry*> taken;  // the geometries of the chunk the other thread read
+    bool fromTaken = false;
     int posted = 0;
     for (int i = 0; i < count; ++i) {
         if (stop && *stop) break;
-        SHPObject* shape = guard.IsReadable(i) ? SHPReadObject(m_handle, i) : nullptr;
-        if (shape) {
-            SHPObject* kept = m_store.KeepXY(*shape);
-            SHPDestroyObject(shape);
-            // Null from the store's new means no memory: the record is left out like an
-            // unreadable one.
-            CShapeGeometry* geometry = kept ? new (m_store) CStoredShapeGeometry(i, kind, kept) : nullptr;
-            if (geometry) set->Add(geometry);
+        const int within = i % CChunkReader::kChunk;
+        if (within == 0) {
+            const int chunk = i / CChunkReader::kChunk;
+            fromTaken = chunks && CChunkReader::IsItsChunk(chunk) && chunks->Take(chunk, taken);
         }
+        CShapeGeometry* geometry = nullptr;
+        if (fromTaken) {
+            geometry = taken[static_cast<std::size_t>(within)];
+            taken[static_cast<std::size_t>(within)] = nullptr;
+        } else {
+            geometry = reader.Read(i);
+        }
+        if (geometry) set->Add(geometry);
         if (i % step == 0) {
             ++posted;
             int percent = posted * kProgressPercentStep;
@@ -141,8 +160,10 @@ int CShapeLayer::Load(GeoRect*, bool* stop, WindowHandle window, bool) {
                               &m_name);
         }
     }
+    // A stopped load leaves the rest of a taken chunk unadded.
+    for (CShapeGeometry* geometry : taken) delete geometry;
+    chunks.reset();
 
-    SHPSetFastModeReadObject(m_handle, 0);
     m_loaded = true;
     return set->GetCount();
 }

@@ -105,8 +105,10 @@ public:
 
 private:
     SHPHandle m_handle = nullptr;
-    // Memory of the set's shape records; outlives the set.
+    // Memory of the set's shape records, and of those a second reading thread kept; both
+    // outlive the set.
     CShapeStore m_store;
+    CShapeStore m_chunkStore;
     int m_shapeCount = 0;
     int m_shapeType = 0;
     GeoRect m_bounds;

@@ -326,6 +326,56 @@ TEST(ShapeLayer, UnreadableRecordIsLeftOutAndStillCountsForProgress) {
     EXPECT_EQ(third->GetId(), 2);
 }
 
+// A layer large enough to be read by two threads, every other chunk of 2048 records each:
+// unreadable records in the chunks of both, the last record among them, and still every
+// other record in the set in record order, the progress as one thread posts it, and the same
+// again after the layer is opened anew.
+TEST(ShapeLayer, LargeLayerLoadsEveryReadableRecordInOrder) {
+    TestDir dir;
+    constexpr int kRecords = 40000;
+    const std::string path = WriteSquares(dir, kRecords);
+    const std::vector<int> damaged = {5, 2048 + 7, 3 * 2048, 6 * 2048 + 100, kRecords - 1};
+    {
+        // Every record of a five-point square is 136 bytes; a huge part count makes shapelib
+        // refuse one.
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(file.is_open());
+        const unsigned char hugeParts[4] = {0xFF, 0xFF, 0xFF, 0x7F};
+        for (int record : damaged) {
+            file.seekp(100 + 136 * static_cast<std::streamoff>(record) + 44);
+            file.write(reinterpret_cast<const char*>(hugeParts), 4);
+        }
+    }
+    CShapeLayer layer("shp", path);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(layer.Open(nullptr, nullptr, true));
+        MessageReceiver receiver;
+        bool stop = false;
+        ASSERT_EQ(layer.Load(nullptr, &stop, &receiver, true), kRecords - static_cast<int>(damaged.size()));
+        EXPECT_EQ(TakeProgress(receiver, layer), Values(5, 100, 5));
+
+        CGeometrySet* set = GeometrySetOf(layer);
+        ASSERT_NE(set, nullptr);
+        FeatureCursor cursor = set->Begin();
+        std::size_t skipped = 0;
+        for (int id = 0; id < kRecords; ++id) {
+            if (skipped < damaged.size() && damaged[skipped] == id) {
+                ++skipped;
+                continue;
+            }
+            auto* geometry = static_cast<CGeometry*>(set->Next(cursor));
+            ASSERT_NE(geometry, nullptr) << id;
+            ASSERT_EQ(geometry->GetId(), id);
+            GeoPoint corner;
+            geometry->GetPartVertex(0, 2, corner);
+            ASSERT_EQ(corner.x, id + 1.0) << id;
+            ASSERT_EQ(corner.y, 1.0) << id;
+        }
+        EXPECT_EQ(set->Next(cursor), nullptr);
+    }
+}
+
 TEST(ShapeLayer, SecondOpenStartsAfresh) {
     TestDir dir;
     const std::string path = WriteSquares(dir, 3);
