@@ -103,6 +103,11 @@ public:
     // The record itself, for readers that walk the coordinate arrays directly.
     const SHPObject* GetShape() const { return m_shape; }
 
+protected:
+    // Lets go of the record without releasing it, for a geometry whose record's memory
+    // belongs to someone else; the geometry then answers as one over a null record.
+    void LetGoOfShape() { m_shape = nullptr; }
+
 private:
     SHPObject* m_shape;
 };

@@ -64,6 +64,9 @@ private:
 class CStoredShapeGeometry final : public CShapeGeometry {
 public:
     CStoredShapeGeometry(int id, int kind, SHPObject* shape) : CShapeGeometry(id, kind, shape) {}
+    // The record is the store's and SHPDestroyObject would free nothing of it: it is not
+    // touched again, which spares a layer of millions a cache miss per record on the way out.
+    ~CStoredShapeGeometry() override { LetGoOfShape(); }
 
     // Non-throwing: when the store has no memory the new-expression gives null.
     static void* operator new(std::size_t bytes, CShapeStore& store) noexcept { return store.Allocate(bytes); }
