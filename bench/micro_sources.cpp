@@ -37,17 +37,25 @@ void BM_ShapeLayer_Load(benchmark::State& state) {
 }
 BENCHMARK(BM_ShapeLayer_Load)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// GetById of every row in order from an empty cache, as the conversion asks for them; the
-// cache is emptied between passes, untimed.
-void BM_DbfRecordSet_GetById(benchmark::State& state) {
+// The record set of the benchmark city's table, opened in table; null, and the benchmark
+// skipped, when it does not open.
+CDbfRecordSet* OpenCityRecords(benchmark::State& state, std::unique_ptr<CDbfTable>& table) {
     const std::string& shp = MicroCity(static_cast<int>(state.range(0)));
     bool stop = false;
-    CDbfTable table("map_attr", TablePathFor(shp));
-    if (!table.Open(&stop, nullptr)) {
+    table = std::make_unique<CDbfTable>("map_attr", TablePathFor(shp));
+    if (!table->Open(&stop, nullptr)) {
         state.SkipWithError("the table does not open");
-        return;
+        return nullptr;
     }
-    auto* records = static_cast<CDbfRecordSet*>(table.GetContent());
+    return static_cast<CDbfRecordSet*>(table->GetContent());
+}
+
+// GetById of every row in order from an empty cache; the cache is emptied between passes,
+// untimed.
+void BM_DbfRecordSet_GetById(benchmark::State& state) {
+    std::unique_ptr<CDbfTable> table;
+    CDbfRecordSet* records = OpenCityRecords(state, table);
+    if (!records) return;
     const int rows = static_cast<int>(state.range(0));
     std::int64_t read = 0;
     for (auto _ : state) {
@@ -67,14 +75,9 @@ BENCHMARK(BM_DbfRecordSet_GetById)->Arg(100000)->Unit(benchmark::kMillisecond);
 // The conversion's pattern: GetById of every row in order, the cache emptied before each
 // lookup so that it holds the current row only, timed with the emptying.
 void BM_DbfRecordSet_GetByIdAsConverted(benchmark::State& state) {
-    const std::string& shp = MicroCity(static_cast<int>(state.range(0)));
-    bool stop = false;
-    CDbfTable table("map_attr", TablePathFor(shp));
-    if (!table.Open(&stop, nullptr)) {
-        state.SkipWithError("the table does not open");
-        return;
-    }
-    auto* records = static_cast<CDbfRecordSet*>(table.GetContent());
+    std::unique_ptr<CDbfTable> table;
+    CDbfRecordSet* records = OpenCityRecords(state, table);
+    if (!records) return;
     const int rows = static_cast<int>(state.range(0));
     std::int64_t read = 0;
     for (auto _ : state) {
