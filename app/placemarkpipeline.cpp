@@ -1,5 +1,6 @@
 #include "app/placemarkpipeline.h"
 
+#include <system_error>
 #include <utility>
 
 #include "app/kmlwriter.h"
@@ -21,12 +22,16 @@ unsigned CPlacemarkPipeline::WorkersForThisMachine() {
 
 CPlacemarkPipeline::CPlacemarkPipeline(COutputFile& out, RingLayout layout, unsigned workers)
     : m_out(out), m_layout(layout), m_writer(std::make_unique<CPlacemarkWriter>(m_text, layout)) {
-    if (workers == 0) workers = 1;
     // Room for every worker to format one batch while one more waits for each and the
     // calling thread fills another.
     m_batches.resize(2 * static_cast<std::size_t>(workers) + 2);
     for (Batch& batch : m_batches) batch.items.reserve(kBatchFeatures);
-    for (unsigned i = 0; i < workers; ++i) m_workers.emplace_back(&CPlacemarkPipeline::Work, this);
+    // A system that refuses a thread leaves fewer workers, or none: the calling thread
+    // formats whatever is queued when it would otherwise wait.
+    try {
+        for (unsigned i = 0; i < workers; ++i) m_workers.emplace_back(&CPlacemarkPipeline::Work, this);
+    } catch (const std::system_error&) {
+    }
 }
 
 CPlacemarkPipeline::~CPlacemarkPipeline() {

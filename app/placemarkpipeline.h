@@ -25,7 +25,8 @@ class CPlacemarkWriter;
 
 class CPlacemarkPipeline {
 public:
-    // workers: at least 1.
+    // With no workers (or none the system would start) the calling thread formats the
+    // batches itself, as it does whenever it would otherwise wait for one.
     CPlacemarkPipeline(COutputFile& out, RingLayout layout, unsigned workers);
     // Stops the workers. Batches queued but not written may still go out, whole and in order,
     // or not at all; the batch being filled never does.

@@ -66,7 +66,8 @@ TEST(PlacemarkPipeline, WritesTheBytesOneWriterWritesAndCountsEveryPlacemarkOnce
         const auto geometries = MakeGeometries(count);
         for (RingLayout layout : {RingLayout::Organised, RingLayout::Stored}) {
             const std::string expected = OneWriter(geometries, layout, dir.File("one.kml"));
-            for (unsigned workers : {1u, 2u, 3u}) {
+            // No workers: the calling thread formats every batch itself.
+            for (unsigned workers : {0u, 1u, 2u, 3u}) {
                 SCOPED_TRACE(std::to_string(count) + " features, " + std::to_string(workers) + " workers, " +
                              (layout == RingLayout::Organised ? "organised" : "stored"));
                 COutputFile out;

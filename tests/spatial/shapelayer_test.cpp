@@ -328,8 +328,8 @@ TEST(ShapeLayer, UnreadableRecordIsLeftOutAndStillCountsForProgress) {
 
 // A layer large enough to be read by two threads, every other chunk of 2048 records each:
 // unreadable records in the chunks of both, the last record among them, and still every
-// other record in the set in record order, the progress as one thread posts it, and the same
-// again after the layer is opened anew.
+// other record in the set in record order, the progress as one thread posts it; the same
+// again after the layer is opened anew, and when the second reader cannot open the file.
 TEST(ShapeLayer, LargeLayerLoadsEveryReadableRecordInOrder) {
     TestDir dir;
     constexpr int kRecords = 40000;
@@ -347,9 +347,13 @@ TEST(ShapeLayer, LargeLayerLoadsEveryReadableRecordInOrder) {
         }
     }
     CShapeLayer layer("shp", path);
-    for (int round = 0; round < 2; ++round) {
+    // The last round takes the file away once it is open: a second reader cannot open it
+    // then, and the loading thread reads every chunk itself through its own handle.
+    for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_TRUE(layer.Open(nullptr, nullptr, true));
+        // The layer's own handle still reads the file under its new name.
+        if (round == 2) fs::rename(path, dir.File("moved.shp"));
         MessageReceiver receiver;
         bool stop = false;
         ASSERT_EQ(layer.Load(nullptr, &stop, &receiver, true), kRecords - static_cast<int>(damaged.size()));
