@@ -119,11 +119,8 @@ int CShapeLayer::Load(GeoRect*, bool* stop, WindowHandle window, bool) {
     const bool twoReaders = count >= kTwoReadersFrom && ProcessorsAvailable() > 1;
     if (count > 0) {
         set->Reserve(static_cast<std::size_t>(count));
-        // A record keeps no more vertices and parts than the file holds, each in as many bytes
-        // as there, and the smallest record in the file (a header and a type) is 12 bytes:
-        // one mapping of this size takes the whole layer. Unused room costs no memory.
-        const std::size_t perRecord = CShapeStore::RecordBytes(0, 0) + CShapeStore::RoundedSize(sizeof(CStoredShapeGeometry)) - 12;
-        const std::size_t bytes = static_cast<std::size_t>(count) * perRecord + m_handle->nFileSize;
+        // One mapping takes the whole layer; room left unused costs no memory.
+        const std::size_t bytes = CShapeStore::BytesForLayer(static_cast<std::size_t>(count), m_handle->nFileSize);
         m_store.Reserve(bytes);
         if (twoReaders) m_chunkStore.Reserve(bytes);
     }

@@ -3,7 +3,6 @@
 // store, on the loading thread, and for a large layer every other chunk of records on a
 // thread of its own as well, through a second handle on the same file.
 #include <condition_variable>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>

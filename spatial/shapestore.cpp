@@ -50,6 +50,16 @@ std::size_t CShapeStore::RecordBytes(std::size_t parts, std::size_t vertices) {
     return RoundUp(sizeof(SHPObject), 8) + RoundUp(parts * sizeof(int), 8) + 2 * vertices * sizeof(double);
 }
 
+// A record keeps no more vertices and parts than the file holds, each in as many bytes as
+// there, and the smallest record in the file (a header and a type) is 12 bytes; a record and
+// its geometry here take at most that much more than it does there.
+std::size_t CShapeStore::BytesForLayer(std::size_t records, std::size_t fileBytes) {
+    constexpr std::size_t kSmallestFileRecord = 12;
+    const std::size_t perRecord =
+        RecordBytes(0, 0) + RoundedSize(sizeof(CStoredShapeGeometry)) - kSmallestFileRecord;
+    return records * perRecord + fileBytes;
+}
+
 void CShapeStore::Reserve(std::size_t bytes) {
     if (bytes > static_cast<std::size_t>(m_end - m_next)) AddMapping(bytes);
 }

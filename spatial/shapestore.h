@@ -24,6 +24,9 @@ public:
     // Room for about bytes of records in one mapping, so that a loader that knows how much
     // it will keep takes it in one piece; later records go into further mappings if needed.
     void Reserve(std::size_t bytes);
+    // Room for every record of a shapefile of that many records and bytes, with their
+    // geometries: what Reserve needs so that a whole layer takes one mapping.
+    static std::size_t BytesForLayer(std::size_t records, std::size_t fileBytes);
 
     // A record of its own from a record shapelib read: the header values, x and y, and the
     // part starts. Z, M and part types are not kept (a 2D layer never reads them), and a
@@ -38,12 +41,12 @@ public:
     // Unmaps every mapping. Every record made here must have been destroyed first.
     void Release();
 
+private:
     // The bytes a record of that many parts and vertices takes here, and those of any other
-    // block of that size; for sizing Reserve.
+    // block of that size.
     static std::size_t RecordBytes(std::size_t parts, std::size_t vertices);
     static std::size_t RoundedSize(std::size_t bytes);
 
-private:
     bool AddMapping(std::size_t bytes);
     // Faults in the pages up to need, a large step at a time, ahead of the writes.
     void Populate(char* need);
