@@ -1,5 +1,6 @@
 #include "app/kmlwriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/codepage.h"
@@ -103,17 +104,32 @@ bool CPlacemarkWriter::TransformRings() {
     // same numbers every time: that one is transformed once, ring by ring. (Bit for bit the
     // same, so that a -0 is not taken for a 0.)
     auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    // Kept for a ring whose direction the transform's text-exact answers might not settle.
+    if (m_layout == RingLayout::Organised) {
+        m_source.x.assign(x.begin(), x.end());
+        m_source.y.assign(y.begin(), y.end());
+    }
     for (int r = 0; r < m_rings.partCount; ++r) {
         const int begin = m_rings.Begin(r), last = m_rings.End(r) - 1;
         const bool closed = last > begin && same(x[begin], x[last]) && same(y[begin], y[last]);
         const std::size_t count = static_cast<std::size_t>(last + 1 - begin) - (closed ? 1 : 0);
-        if (!m_transform->Transform(x.data() + begin, y.data() + begin, count)) return false;
+        if (!m_transform->TransformForText(x.data() + begin, y.data() + begin, count, m_approximate)) return false;
         if (closed) {
             x[last] = x[begin];
             y[last] = y[begin];
         }
     }
     return true;
+}
+
+void CPlacemarkWriter::TransformRingExactly(int ring) {
+    const int begin = m_rings.Begin(ring), end = m_rings.End(ring);
+    double* x = m_buffer.x.data();
+    double* y = m_buffer.y.data();
+    std::copy(m_source.x.begin() + begin, m_source.x.begin() + end, x + begin);
+    std::copy(m_source.y.begin() + begin, m_source.y.begin() + end, y + begin);
+    // Every vertex of it transformed before, so none fails now.
+    m_transform->Transform(x + begin, y + begin, static_cast<std::size_t>(end - begin));
 }
 
 void CPlacemarkWriter::WriteRing(int ring, std::string_view head, std::string_view tail) {
@@ -152,9 +168,17 @@ void CPlacemarkWriter::WriteLinearRing(int ring, std::string_view head, std::str
     const int begin = m_rings.Begin(ring);
     const int open = m_organiser.OpenCount(ring);
     // Told from what is written: the transform may turn a ring over.
-    const bool reverse = m_transform ? (m_organiser.Heads(ring) ? TwiceSignedArea(m_rings, ring, open) < 0.0
-                                                                : TwiceSignedArea(m_rings, ring, open) > 0.0)
-                                     : m_organiser.RunsAgainst(ring);
+    bool reverse = m_organiser.RunsAgainst(ring);
+    if (m_transform) {
+        double area = TwiceSignedArea(m_rings, ring, open);
+        // Numbers within a hair of PROJ's write PROJ's text, but a ring of next to no area
+        // could turn the other way on them: such a ring is told from PROJ's own numbers.
+        if (m_approximate && !AreaSignIsSettled(m_rings, ring, open, CWgs84Transform::kTextTolerance)) {
+            TransformRingExactly(ring);
+            area = TwiceSignedArea(m_rings, ring, open);
+        }
+        reverse = m_organiser.Heads(ring) ? area < 0.0 : area > 0.0;
+    }
     Put(head);
     WriteVertex(begin);
     if (reverse) {

@@ -91,6 +91,8 @@ public:
 private:
     // Copies the rings into the buffer (unless they are there already) and transforms them.
     bool TransformRings();
+    // Transforms ring again from its stored coordinates, with PROJ's own numbers.
+    void TransformRingExactly(int ring);
     void WriteRing(int ring, std::string_view head, std::string_view tail);
     // The organised layout's ring: closed, in the direction its role wants.
     void WriteLinearRing(int ring, std::string_view head, std::string_view tail);
@@ -111,6 +113,8 @@ private:
     const CWgs84Transform* m_transform;
     CoordinateView m_rings;  // the placemark's coordinates, in m_buffer or in the geometry
     CoordinateBuffer m_buffer;
+    CoordinateBuffer m_source;  // the stored coordinates of the rings in m_buffer (organised layout)
+    bool m_approximate = false;  // the transform may have answered within a hair of PROJ
     CRingOrganiser m_organiser;
     std::vector<char> m_chunk;
     std::size_t m_used = 0;

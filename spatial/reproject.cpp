@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "spatial/detail/cellapprox.h"
 #include "spatial/detail/prjtext.h"
 #include "spatial/detail/projlib.h"
 
@@ -69,6 +70,52 @@ void NoteOutOfMemory(void* ranOut, int, const char* message) {
         *static_cast<bool*>(ranOut) = true;
 }
 
+// The steps of a PROJ pipeline that carry a grid, a triangulation or a deformation model:
+// piecewise, not smooth enough for a cubic to stand for over a cell.
+bool HasPiecewiseStep(const std::string& definition) {
+    static const char* const kPiecewise[] = {"hgridshift", "vgridshift", "xyzgridshift", "gridshift",
+                                             "tinshift",   "deformation", "defmodel"};
+    std::size_t at = 0;
+    while (at < definition.size()) {
+        std::size_t end = definition.find(' ', at);
+        if (end == std::string::npos) end = definition.size();
+        const std::string token = definition.substr(at, end - at);
+        at = end + 1;
+        const std::size_t equals = token.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string key = token.substr(0, equals), value = token.substr(equals + 1);
+        if (key == "+proj") {
+            for (const char* step : kPiecewise) {
+                if (value == step) return true;
+            }
+        }
+        // The null grid of a datum that shifts nothing is no grid.
+        const bool names = key.find("grids") != std::string::npos || key == "+file" || key == "+model";
+        if (names && value != "@null") return true;
+    }
+    return false;
+}
+
+// The side of the cells over which a polynomial may stand for the transformation, in the
+// source system's units: about 4 km, or 0.04 degrees. 0 when the transformation is not one
+// smooth operation, or its system's units are not known.
+double SmoothCellSize(const ProjLibrary& proj, PJ_CONTEXT* context, PJ* source, PJ* transform) {
+    // Null for a set of operations chosen point by point.
+    const char* definition = proj.as_proj_string(context, transform, PJ_PROJ_5, nullptr);
+    if (!definition || HasPiecewiseStep(definition)) return 0.0;
+    PJ* system = proj.crs_get_coordinate_system(context, source);
+    if (!system) return 0.0;
+    const PJ_COORDINATE_SYSTEM_TYPE type = proj.cs_get_type(context, system);
+    double perUnit = 0.0;  // metres or radians
+    const bool known = proj.cs_get_axis_info(context, system, 0, nullptr, nullptr, nullptr, &perUnit, nullptr,
+                                             nullptr, nullptr) != 0;
+    proj.destroy(system);
+    if (!known || !(perUnit > 0.0) || !std::isfinite(perUnit)) return 0.0;
+    if (type == PJ_CS_TYPE_CARTESIAN) return 4000.0 / perUnit;
+    if (type == PJ_CS_TYPE_ELLIPSOIDAL) return 0.04 * M_PI / 180.0 / perUnit;
+    return 0.0;
+}
+
 }  // namespace
 
 bool LooksLikeLongitudeLatitude(const GeoRect& bounds) {
@@ -87,6 +134,8 @@ struct CWgs84Transform::Proj {
     PJ_CONTEXT* context;
     PJ* transform = nullptr;
     bool ranOutOfMemory = false;  // PROJ said so in its log
+    double cellSize = 0.0;        // of the cells of TransformForText; 0 for none
+    std::unique_ptr<CCellApproximation> cells;
 
     Proj(const ProjLibrary* proj, PJ_CONTEXT* ctx) : library(proj), context(ctx) {}
     ~Proj() {
@@ -117,6 +166,7 @@ std::unique_ptr<CWgs84Transform> CWgs84Transform::Clone() const {
     // The same operation, or the same set of them to choose from point by point, in the new context.
     copy->m_proj->transform = proj->clone(context, m_proj->transform);
     if (!copy->m_proj->transform) return nullptr;
+    copy->m_proj->cellSize = m_proj->cellSize;
     return copy;
 }
 
@@ -175,17 +225,35 @@ PrjVerdict CWgs84Transform::Open(const std::string& prjPath, ProjLoader loadProj
     if (!operation) return answer(PrjVerdict::NoTransformation);
     // Longitude first, as KML writes it.
     m_proj->transform = proj->normalize_for_visualization(context, operation.get());
-    return answer(m_proj->transform ? PrjVerdict::Transformed : PrjVerdict::NoTransformation);
+    if (!m_proj->transform) return answer(PrjVerdict::NoTransformation);
+    m_proj->cellSize = SmoothCellSize(*proj, context, source.get(), m_proj->transform);
+    return answer(PrjVerdict::Transformed);
 }
 
 bool CWgs84Transform::Transform(double* x, double* y, std::size_t count) const {
     if (!Active()) return false;
     if (count == 0) return true;
     m_proj->library->trans_generic(m_proj->transform, PJ_FWD, x, sizeof(double), count, y, sizeof(double), count,
-                          nullptr, 0, 0, nullptr, 0, 0);
+                                   nullptr, 0, 0, nullptr, 0, 0);
     // A point PROJ cannot transform comes back as HUGE_VAL; a NaN in gives a NaN out.
     for (std::size_t i = 0; i < count; ++i) {
         if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return false;
     }
     return true;
+}
+
+static_assert(CWgs84Transform::kTextTolerance == CCellApproximation::kTolerance, "one tolerance");
+
+bool CWgs84Transform::TransformForText(double* x, double* y, std::size_t count, bool& approximate) const {
+    approximate = false;
+    if (!Active()) return false;
+    if (m_proj->cellSize <= 0.0) return Transform(x, y, count);
+    if (!m_proj->cells) {
+        auto exact = [](const void* self, double* px, double* py, std::size_t n) {
+            return static_cast<const CWgs84Transform*>(self)->Transform(px, py, n);
+        };
+        m_proj->cells = std::make_unique<CCellApproximation>(m_proj->cellSize, exact, this);
+    }
+    approximate = true;
+    return m_proj->cells->Transform(x, y, count);
 }

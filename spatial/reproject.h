@@ -65,6 +65,19 @@ public:
     // when any point does not transform (the arrays then hold partial results).
     bool Transform(double* x, double* y, std::size_t count) const;
 
+    // How far from PROJ's numbers TransformForText may answer, in degrees.
+    static constexpr double kTextTolerance = 1e-9;
+
+    // Transforms as Transform does, for numbers that are written with six decimals (printf
+    // "%.6f"): a point may come back within kTextTolerance of PROJ's numbers rather than on
+    // them, but never where any number that close has another six-decimal text than PROJ's.
+    // For a smooth transformation (no grids, one operation everywhere) most points are
+    // answered from bicubic polynomials over cells of a few kilometres, built from PROJ's
+    // own answers, many times faster than PROJ; every other point goes to PROJ. approximate
+    // says whether any point may have been answered so. Keeps a cache: the same thread-safety
+    // as the transform itself.
+    bool TransformForText(double* x, double* y, std::size_t count, bool& approximate) const;
+
 private:
     struct Proj;  // PROJ's context and transformation
     std::unique_ptr<Proj> m_proj;

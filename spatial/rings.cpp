@@ -62,6 +62,29 @@ double TwiceSignedArea(const CoordinateView& rings, int ring, int count) {
     return area;
 }
 
+bool AreaSignIsSettled(const CoordinateView& rings, int ring, int count, double tolerance) {
+    const int begin = rings.Begin(ring);
+    if (count < 2) return false;
+    const double* x = rings.x;
+    const double* y = rings.y;
+    const double x0 = x[begin], y0 = y[begin];
+    double area = 0.0, lengths = 0.0, products = 0.0;
+    for (int i = begin + 1; i < begin + count; ++i) {
+        const double ax = x[i - 1] - x0, ay = y[i - 1] - y0, bx = x[i] - x0, by = y[i] - y0;
+        area += ax * by - bx * ay;
+        lengths += std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by);
+        products += std::fabs(ax * by) + std::fabs(bx * ay);
+    }
+    // Each difference moves by at most twice the tolerance, so each term by at most twice the
+    // tolerance times the four differences it multiplies, plus the product of two moves; and
+    // the sum's rounding, here and there, is within (count + 4) units of the last place of
+    // the products. All of it doubled, as the others' sums may be a little larger.
+    const double n = count;
+    const double moved = 2.0 * tolerance * lengths + 8.0 * tolerance * tolerance * n;
+    const double rounded = 2.0 * (n + 4.0) * 0x1p-52 * products;
+    return std::fabs(area) > 2.0 * (moved + rounded);
+}
+
 void CRingOrganiser::OrganiseOneRing(const CoordinateView& rings) {
     m_facts.resize(1);
     RingFacts& f = m_facts[0];

@@ -21,6 +21,10 @@
 // precision.
 double TwiceSignedArea(const CoordinateView& rings, int ring, int count);
 
+// True when TwiceSignedArea(rings, ring, count) has the same sign, and is not 0, for every
+// ring whose coordinates each lie within tolerance of these ones, rounding included.
+bool AreaSignIsSettled(const CoordinateView& rings, int ring, int count, double tolerance);
+
 class CRingOrganiser {
 public:
     // Groups the rings, the parts of the view; afterwards PolygonCount polygons are known.

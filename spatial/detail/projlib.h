@@ -22,6 +22,10 @@ struct ProjLibrary {
     decltype(&proj_normalize_for_visualization) normalize_for_visualization = nullptr;
     decltype(&proj_trans_generic) trans_generic = nullptr;
     decltype(&proj_clone) clone = nullptr;
+    decltype(&proj_as_proj_string) as_proj_string = nullptr;
+    decltype(&proj_crs_get_coordinate_system) crs_get_coordinate_system = nullptr;
+    decltype(&proj_cs_get_type) cs_get_type = nullptr;
+    decltype(&proj_cs_get_axis_info) cs_get_axis_info = nullptr;
 };
 
 // PROJ as found when the program was built, loaded on the first call and kept for the rest of

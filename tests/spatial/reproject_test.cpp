@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/fixed6.h"
 #include "spatial/detail/prjtext.h"
 #include "spatial/detail/projlib.h"
 #include "tests/support/prjtexts.h"
@@ -303,6 +305,67 @@ TEST(Reproject, PseudoMercatorWithItsNullGridTransforms) {
     ASSERT_TRUE(transform.Transform(&x, &y, 1));
     EXPECT_NEAR(x, 10.0, 1e-9);
     EXPECT_NEAR(y, 10.0, 1e-9) << "the sphere of the extension, not the ellipsoid of the datum";
+}
+
+}  // namespace
+
+namespace {
+
+std::string SixDecimals(double v) {
+    char out[kFixed6MaxChars];
+    return std::string(out, FormatFixed6(out, v));
+}
+
+// A smooth transformation is answered from cells of its own answers, a transformation chosen
+// point by point is not; either way every six-decimal text is PROJ's, and a copy answers the
+// same numbers bit for bit.
+TEST(Reproject, AnswersForTextWriteProjsOwnTexts) {
+    struct Case {
+        const char* prj;
+        double x0, y0;
+        bool approximate;
+    };
+    for (const Case& c : {Case{kUtm33nPrj, 600000, 5340000, true}, Case{kBritishGridPrj, 450000, 300000, false},
+                          Case{kGdalPseudoMercatorPrj, 1113194, 1118889, true}}) {
+        TestDir dir;
+        ASSERT_TRUE(shapewriter::WriteText(dir.File("x.prj"), c.prj));
+        CWgs84Transform transform;
+        ASSERT_EQ(transform.Open(dir.File("x.prj")), PrjVerdict::Transformed) << c.prj;
+        std::vector<double> x, y;
+        SpreadPoints(c.x0, c.y0, x, y);
+        // Buildings of a few metres around each point, too: the cells' common case.
+        const std::size_t spread = x.size() - 1;
+        for (std::size_t i = 0; i < spread; ++i) {
+            for (int k = 1; k <= 4; ++k) {
+                x.insert(x.end() - 1, x[i] + k * 3.7);
+                y.insert(y.end() - 1, y[i] - k * 2.9);
+            }
+        }
+        const std::size_t good = x.size() - 1;
+        std::vector<double> wantX = x, wantY = y;
+        ASSERT_TRUE(transform.Transform(wantX.data(), wantY.data(), good));
+        std::vector<double> gotX = x, gotY = y;
+        bool approximate = !c.approximate;
+        ASSERT_TRUE(transform.TransformForText(gotX.data(), gotY.data(), good, approximate)) << c.prj;
+        EXPECT_EQ(approximate, c.approximate) << c.prj;
+        for (std::size_t i = 0; i < good; ++i) {
+            ASSERT_EQ(SixDecimals(gotX[i]), SixDecimals(wantX[i])) << c.prj << " point " << i;
+            ASSERT_EQ(SixDecimals(gotY[i]), SixDecimals(wantY[i])) << c.prj << " point " << i;
+            ASSERT_LE(std::fabs(gotX[i] - wantX[i]), CWgs84Transform::kTextTolerance);
+            ASSERT_LE(std::fabs(gotY[i] - wantY[i]), CWgs84Transform::kTextTolerance);
+        }
+        // The far point fails as it fails PROJ (the Mercator takes it to a pole).
+        double farX = x[good], farY = y[good];
+        EXPECT_EQ(transform.TransformForText(&x[good], &y[good], 1, approximate), transform.Transform(&farX, &farY, 1))
+            << c.prj;
+
+        std::unique_ptr<CWgs84Transform> copy = transform.Clone();
+        ASSERT_NE(copy, nullptr);
+        std::vector<double> copyX = x, copyY = y;
+        ASSERT_TRUE(copy->TransformForText(copyX.data(), copyY.data(), good, approximate));
+        EXPECT_EQ(std::memcmp(copyX.data(), gotX.data(), good * sizeof(double)), 0) << c.prj;
+        EXPECT_EQ(std::memcmp(copyY.data(), gotY.data(), good * sizeof(double)), 0) << c.prj;
+    }
 }
 
 }  // namespace

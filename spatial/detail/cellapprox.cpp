@@ -1,0 +1,219 @@
+#include "spatial/detail/cellapprox.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+// The four Chebyshev nodes of [-1, 1], where a cubic through them strays least between them.
+const std::array<double, 4>& Nodes() {
+    static const std::array<double, 4> nodes = [] {
+        std::array<double, 4> t{};
+        for (int k = 0; k < 4; ++k) t[static_cast<std::size_t>(k)] = std::cos((2 * k + 1) * M_PI / 8);
+        return t;
+    }();
+    return nodes;
+}
+
+// The inverse of the Vandermonde matrix of the nodes (row k: 1, t_k, t_k^2, t_k^3): it turns
+// the values at the nodes into the coefficients of the cubic through them.
+using Matrix4 = std::array<std::array<double, 4>, 4>;
+const Matrix4& FromNodeValues() {
+    static const Matrix4 inverse = [] {
+        Matrix4 a{}, inv{};
+        for (int k = 0; k < 4; ++k) {
+            double power = 1.0;
+            for (int i = 0; i < 4; ++i) {
+                a[k][i] = power;
+                inv[k][i] = k == i ? 1.0 : 0.0;
+                power *= Nodes()[static_cast<std::size_t>(k)];
+            }
+        }
+        // Gauss-Jordan with partial pivoting.
+        for (int c = 0; c < 4; ++c) {
+            int pivot = c;
+            for (int r = c + 1; r < 4; ++r) {
+                if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+            }
+            std::swap(a[c], a[pivot]);
+            std::swap(inv[c], inv[pivot]);
+            const double d = a[c][c];
+            for (int i = 0; i < 4; ++i) {
+                a[c][i] /= d;
+                inv[c][i] /= d;
+            }
+            for (int r = 0; r < 4; ++r) {
+                if (r == c) continue;
+                const double f = a[r][c];
+                for (int i = 0; i < 4; ++i) {
+                    a[r][i] -= f * a[c][i];
+                    inv[r][i] -= f * inv[c][i];
+                }
+            }
+        }
+        return inv;
+    }();
+    return inverse;
+}
+
+// The bicubic at (u, v), coefficient of u^i v^j at c[i * 4 + j].
+inline double Evaluate(const double* c, double u, double v) {
+    const double r0 = c[0] + v * (c[1] + v * (c[2] + v * c[3]));
+    const double r1 = c[4] + v * (c[5] + v * (c[6] + v * c[7]));
+    const double r2 = c[8] + v * (c[9] + v * (c[10] + v * c[11]));
+    const double r3 = c[12] + v * (c[13] + v * (c[14] + v * c[15]));
+    return r0 + u * (r1 + u * (r2 + u * r3));
+}
+
+// Where the polynomial is checked against the exact answers, in cell units.
+constexpr double kChecks[][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, 0}, {1, 0}, {0, -1}};
+constexpr std::size_t kCheckCount = sizeof kChecks / sizeof kChecks[0];
+
+// Cell indices beyond this are left to the exact transformation (and keep the key exact).
+constexpr double kIndexLimit = 1u << 30;
+// Past this many cells (about 4 MiB) the cache starts again.
+constexpr std::size_t kMostCells = 16384;
+
+// floor(t) for |t| below 2^62, without the call std::floor is on processors before SSE 4.1.
+inline std::int64_t Floor(double t) {
+    const auto whole = static_cast<std::int64_t>(t);  // towards zero
+    return whole - (t < static_cast<double>(whole) ? 1 : 0);
+}
+
+std::uint64_t KeyOf(std::int64_t column, std::int64_t row) {
+    return (static_cast<std::uint64_t>(column + (1 << 30)) << 32) | static_cast<std::uint64_t>(row + (1 << 30));
+}
+
+}  // namespace
+
+bool SixDecimalTextIsSettled(double v, double tolerance) {
+    // Beyond this the text is not a coordinate's anyway; and the scaled value must stay well
+    // inside the doubles' integers.
+    if (!(std::fabs(v) < 1e9)) return false;
+    const double t = v * 1e6;
+    // The text is the scaled value rounded to an integer, with the sign in front. Every
+    // number within tolerance scales to within reach of t, with room for the rounding of
+    // the scaling and of the sums here.
+    const double reach = tolerance * 1e6 + std::fabs(t) * 0x1p-48 + 0x1p-40;
+    if (std::fabs(t) <= reach) return false;  // "-0.000000" against "0.000000"
+    // The integer nearest t (adding and taking away 1.5 * 2^52 rounds to one, |t| being far
+    // below 2^51): all of them round to it when none is as far as half-way to the next.
+    constexpr double kRounder = 0x1.8p52;
+    const double nearest = (t + kRounder) - kRounder;
+    return std::fabs(t - nearest) + reach < 0.5;
+}
+
+CCellApproximation::CCellApproximation(double cellSize, Exact exact, const void* context)
+    : m_cellSize(cellSize),
+      m_perCell(1.0 / cellSize),
+      m_halfSize(cellSize / 2),
+      m_exactTransform(exact),
+      m_context(context) {}
+
+void CCellApproximation::Build(Cell& cell, std::int64_t column, std::int64_t row) const {
+    cell.centreX = (static_cast<double>(column) + 0.5) * m_cellSize;
+    cell.centreY = (static_cast<double>(row) + 0.5) * m_cellSize;
+    cell.exactOnly = true;
+    // The 16 nodes, node (k, l) at [k * 4 + l], then the checks.
+    constexpr std::size_t kPoints = 16 + kCheckCount;
+    double x[kPoints], y[kPoints];
+    for (std::size_t k = 0; k < 4; ++k) {
+        for (std::size_t l = 0; l < 4; ++l) {
+            x[k * 4 + l] = cell.centreX + Nodes()[k] * m_halfSize;
+            y[k * 4 + l] = cell.centreY + Nodes()[l] * m_halfSize;
+        }
+    }
+    for (std::size_t c = 0; c < kCheckCount; ++c) {
+        x[16 + c] = cell.centreX + kChecks[c][0] * m_halfSize;
+        y[16 + c] = cell.centreY + kChecks[c][1] * m_halfSize;
+    }
+    if (!m_exactTransform(m_context, x, y, kPoints)) return;
+    for (std::size_t p = 0; p < kPoints; ++p) {
+        // Longitudes wrap at the antimeridian and meridians meet at the poles: no cubic there.
+        if (!(std::fabs(x[p]) <= 179.5 && std::fabs(y[p]) <= 89.5)) return;
+    }
+    // Coefficients C = A F A^T, F the values at the nodes, A the inverse Vandermonde matrix.
+    const Matrix4& a = FromNodeValues();
+    for (int o = 0; o < 2; ++o) {
+        const double* values = o == 0 ? x : y;
+        double half[4][4];  // A F
+        for (int i = 0; i < 4; ++i) {
+            for (int l = 0; l < 4; ++l) {
+                double sum = 0.0;
+                for (int k = 0; k < 4; ++k) sum += a[i][k] * values[k * 4 + l];
+                half[i][l] = sum;
+            }
+        }
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                double sum = 0.0;
+                for (int l = 0; l < 4; ++l) sum += half[i][l] * a[j][l];
+                cell.out[o][i * 4 + j] = sum;
+            }
+        }
+    }
+    for (std::size_t c = 0; c < kCheckCount; ++c) {
+        const double u = kChecks[c][0], v = kChecks[c][1];
+        if (!(std::fabs(Evaluate(cell.out[0], u, v) - x[16 + c]) <= kTolerance / 64) ||
+            !(std::fabs(Evaluate(cell.out[1], u, v) - y[16 + c]) <= kTolerance / 64)) {
+            return;
+        }
+    }
+    cell.exactOnly = false;
+}
+
+const CCellApproximation::Cell& CCellApproximation::CellAt(std::int64_t column, std::int64_t row) {
+    const std::uint64_t key = KeyOf(column, row);
+    if (m_last && key == m_lastKey) return *m_last;
+    auto found = m_cells.find(key);
+    if (found == m_cells.end()) {
+        if (m_cells.size() >= kMostCells) m_cells.clear();
+        auto cell = std::make_unique<Cell>();
+        Build(*cell, column, row);
+        found = m_cells.emplace(key, std::move(cell)).first;
+    }
+    m_lastKey = key;
+    m_last = found->second.get();
+    return *m_last;
+}
+
+bool CCellApproximation::Transform(double* x, double* y, std::size_t count) {
+    m_pending.clear();
+    const double perHalf = 1.0 / m_halfSize;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double column = x[i] * m_perCell, row = y[i] * m_perCell;
+        // A NaN fails both tests too.
+        if (!(std::fabs(column) < kIndexLimit && std::fabs(row) < kIndexLimit)) {
+            m_pending.push_back(i);
+            continue;
+        }
+        const Cell& cell = CellAt(Floor(column), Floor(row));
+        if (cell.exactOnly) {
+            m_pending.push_back(i);
+            continue;
+        }
+        const double u = (x[i] - cell.centreX) * perHalf, v = (y[i] - cell.centreY) * perHalf;
+        const double outX = Evaluate(cell.out[0], u, v), outY = Evaluate(cell.out[1], u, v);
+        if (!SixDecimalTextIsSettled(outX, kTolerance) || !SixDecimalTextIsSettled(outY, kTolerance)) {
+            m_pending.push_back(i);
+            continue;
+        }
+        x[i] = outX;
+        y[i] = outY;
+    }
+    m_approximated += count - m_pending.size();
+    m_answeredExactly += m_pending.size();
+    if (m_pending.empty()) return true;
+    m_pendingX.resize(m_pending.size());
+    m_pendingY.resize(m_pending.size());
+    for (std::size_t p = 0; p < m_pending.size(); ++p) {
+        m_pendingX[p] = x[m_pending[p]];
+        m_pendingY[p] = y[m_pending[p]];
+    }
+    const bool transformed = m_exactTransform(m_context, m_pendingX.data(), m_pendingY.data(), m_pending.size());
+    for (std::size_t p = 0; p < m_pending.size(); ++p) {
+        x[m_pending[p]] = m_pendingX[p];
+        y[m_pending[p]] = m_pendingY[p];
+    }
+    return transformed;
+}

@@ -1,0 +1,181 @@
+// The cells that stand in for a smooth transformation: their answers must always write the
+// exact answer's six-decimal text, however the exact transformation behaves.
+#include "spatial/detail/cellapprox.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "common/fixed6.h"
+
+namespace {
+
+std::string Text(double v) {
+    char out[kFixed6MaxChars];
+    return std::string(out, FormatFixed6(out, v));
+}
+
+TEST(SixDecimalText, IsSettledOnlyFarFromEveryRoundingEdgeAndFromZero) {
+    const double tolerance = 1e-9;
+    struct Case {
+        double v;
+        bool settled;
+    };
+    for (const Case& c : {Case{10.1234561, true}, Case{-53.9876543, true}, Case{179.9999994, true},
+                          // half-way between two texts, and a hair either side of it
+                          Case{10.0000005, false}, Case{10.0000005 + 5e-10, false}, Case{10.0000005 - 5e-10, false},
+                          Case{10.0000005 + 3e-9, true},
+                          // "-0.000000" and "0.000000" lie a hair apart
+                          Case{0.0, false}, Case{-5e-10, false}, Case{5e-10, false}, Case{2e-7, true}, Case{NAN, false},
+                          Case{INFINITY, false}, Case{1e12, false}}) {
+        EXPECT_EQ(SixDecimalTextIsSettled(c.v, tolerance), c.settled) << c.v;
+    }
+}
+
+TEST(SixDecimalText, ASettledNumberSharesItsTextWithEveryNumberWithinTheTolerance) {
+    const double tolerance = 1e-9;
+    int settled = 0;
+    for (int i = 0; i < 200000; ++i) {
+        // Spread over many rounding edges, many of them close.
+        const double v = -180.0 + i * 0.00180000731;
+        if (!SixDecimalTextIsSettled(v, tolerance)) continue;
+        ++settled;
+        for (double d : {-tolerance, -tolerance / 2, tolerance / 2, tolerance}) {
+            ASSERT_EQ(Text(v + d), Text(v)) << v << " moved by " << d;
+        }
+    }
+    EXPECT_GT(settled, 190000) << "nearly every number is far from an edge";
+}
+
+// Exact transformations to stand in for, from metres to degrees-like numbers.
+struct Smooth {
+    static bool Transform(const void*, double* x, double* y, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double lon = 9.0 + x[i] / 68000.0 + 1e-3 * std::sin(y[i] / 300000.0);
+            const double lat = 53.0 + y[i] / 111000.0 + 2e-3 * std::cos(x[i] / 250000.0);
+            x[i] = lon;
+            y[i] = lat;
+        }
+        return true;
+    }
+};
+
+// Smooth, but nothing east of x = 30000 transforms.
+struct Bounded {
+    static bool Transform(const void* context, double* x, double* y, std::size_t n) {
+        bool all = true;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (x[i] > 30000.0) {
+                x[i] = y[i] = HUGE_VAL;
+                all = false;
+            }
+        }
+        Smooth::Transform(context, x, y, n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!std::isfinite(x[i])) all = false;
+        }
+        return all;
+    }
+};
+
+// A step of a few metres across x = 12345.6, as a grid's edge would be.
+struct Stepped {
+    static bool Transform(const void* context, double* x, double* y, std::size_t n) {
+        std::vector<bool> east(n);
+        for (std::size_t i = 0; i < n; ++i) east[i] = x[i] > 12345.6;
+        Smooth::Transform(context, x, y, n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (east[i]) x[i] += 3e-5;
+        }
+        return true;
+    }
+};
+
+// Points of a few thousand buildings spread over some 40 km.
+void CityPoints(std::vector<double>& x, std::vector<double>& y) {
+    x.clear();
+    y.clear();
+    for (int i = 0; i < 20000; ++i) {
+        x.push_back(-20000.0 + std::fmod(i * 1234.5678, 40000.0));
+        y.push_back(-20000.0 + std::fmod(i * 2345.6789, 40000.0));
+    }
+}
+
+TEST(CellApproximation, WritesTheExactTextsAndAnswersMostPointsItself) {
+    struct Case {
+        const char* name;
+        CCellApproximation::Exact exact;
+    };
+    for (const Case& c : {Case{"smooth", &Smooth::Transform}, Case{"stepped", &Stepped::Transform}}) {
+        std::vector<double> x, y;
+        CityPoints(x, y);
+        std::vector<double> ex = x, ey = y;
+        ASSERT_TRUE(c.exact(nullptr, ex.data(), ey.data(), ex.size()));
+        CCellApproximation cells(4000.0, c.exact, nullptr);
+        // In rings of seven, as buildings come.
+        for (std::size_t at = 0; at < x.size(); at += 7) {
+            const std::size_t n = std::min<std::size_t>(7, x.size() - at);
+            ASSERT_TRUE(cells.Transform(x.data() + at, y.data() + at, n)) << c.name;
+        }
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            ASSERT_EQ(Text(x[i]), Text(ex[i])) << c.name << " point " << i;
+            ASSERT_EQ(Text(y[i]), Text(ey[i])) << c.name << " point " << i;
+            ASSERT_LE(std::fabs(x[i] - ex[i]), CCellApproximation::kTolerance) << c.name;
+            ASSERT_LE(std::fabs(y[i] - ey[i]), CCellApproximation::kTolerance) << c.name;
+        }
+        EXPECT_EQ(cells.Approximated() + cells.AnsweredExactly(), x.size()) << c.name;
+        EXPECT_GT(cells.Approximated(), x.size() * 8 / 10) << c.name;
+    }
+}
+
+TEST(CellApproximation, TheCellsAcrossAStepAreLeftToTheExactTransformation) {
+    // Along the cell from x = 12000 to 16000 that the step crosses.
+    std::vector<double> x, y;
+    for (int i = 0; i < 400; ++i) {
+        x.push_back(12100.0 + i * 9.5);
+        y.push_back(500.0 + i * 0.5);
+    }
+    CCellApproximation cells(4000.0, &Stepped::Transform, nullptr);
+    ASSERT_TRUE(cells.Transform(x.data(), y.data(), x.size()));
+    EXPECT_EQ(cells.Approximated(), 0u) << "one 4 km cell holds the step";
+}
+
+TEST(CellApproximation, APointThatDoesNotTransformFailsTheCallAndTheRestStillDo) {
+    std::vector<double> x = {1000.0, 29990.0, 30010.0, 5000.0, NAN, 1e300};
+    std::vector<double> y = {1000.0, 1000.0, 1000.0, 5000.0, 0.0, 0.0};
+    std::vector<double> ex = x, ey = y;
+    Bounded::Transform(nullptr, ex.data(), ey.data(), ex.size());
+    CCellApproximation cells(4000.0, &Bounded::Transform, nullptr);
+    EXPECT_FALSE(cells.Transform(x.data(), y.data(), x.size()));
+    for (std::size_t i : {0u, 1u, 3u}) {
+        EXPECT_EQ(Text(x[i]), Text(ex[i])) << i;
+        EXPECT_EQ(Text(y[i]), Text(ey[i])) << i;
+    }
+    for (std::size_t i : {2u, 4u, 5u}) EXPECT_FALSE(std::isfinite(x[i]) && std::isfinite(y[i])) << i;
+    // The cell the border runs through has a node that does not transform: answered exactly.
+    double bx = 29990.0, by = 1000.0;
+    CCellApproximation border(4000.0, &Bounded::Transform, nullptr);
+    EXPECT_TRUE(border.Transform(&bx, &by, 1));
+    EXPECT_EQ(border.Approximated(), 0u);
+}
+
+TEST(CellApproximation, AnswersDependOnNothingButThePoint) {
+    std::vector<double> x, y;
+    CityPoints(x, y);
+    std::vector<double> x1 = x, y1 = y, x2(x.rbegin(), x.rend()), y2(y.rbegin(), y.rend());
+    CCellApproximation forwards(4000.0, &Smooth::Transform, nullptr);
+    CCellApproximation backwards(4000.0, &Smooth::Transform, nullptr);
+    ASSERT_TRUE(forwards.Transform(x1.data(), y1.data(), x1.size()));
+    ASSERT_TRUE(backwards.Transform(x2.data(), y2.data(), x2.size()));
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const std::size_t j = x.size() - 1 - i;
+        ASSERT_EQ(x1[i], x2[j]);
+        ASSERT_EQ(y1[i], y2[j]);
+    }
+}
+
+}  // namespace
