@@ -1,6 +1,7 @@
 #include "spatial/detail/cellapprox.h"
 
 #include <array>
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -98,8 +99,13 @@ bool SixDecimalTextIsSettled(double v, double tolerance) {
     if (std::fabs(t) <= reach) return false;  // "-0.000000" against "0.000000"
     // The integer nearest t (adding and taking away 1.5 * 2^52 rounds to one, |t| being far
     // below 2^51): all of them round to it when none is as far as half-way to the next.
+#if FLT_EVAL_METHOD == 0
     constexpr double kRounder = 0x1.8p52;
     const double nearest = (t + kRounder) - kRounder;
+#else
+    // Sums carried in wider registers (x87) would not round at the double's last bit.
+    const double nearest = std::nearbyint(t);
+#endif
     return std::fabs(t - nearest) + reach < 0.5;
 }
 
