@@ -57,14 +57,23 @@ const Matrix4& FromNodeValues() {
     return inverse;
 }
 
-// The bicubic at (u, v), coefficient of u^i v^j at c[i * 4 + j].
-inline double Evaluate(const double* c, double u, double v) {
-    const double r0 = c[0] + v * (c[1] + v * (c[2] + v * c[3]));
-    const double r1 = c[4] + v * (c[5] + v * (c[6] + v * c[7]));
-    const double r2 = c[8] + v * (c[9] + v * (c[10] + v * c[11]));
-    const double r3 = c[12] + v * (c[13] + v * (c[14] + v * c[15]));
-    return r0 + u * (r1 + u * (r2 + u * r3));
+// The powers of a cell coordinate, for the bicubic.
+struct Powers {
+    double p1, p2, p3;
+    explicit Powers(double t) : p1(t), p2(t * t), p3(t * t * t) {}
+};
+
+// The bicubic at (u, v), coefficient of u^i v^j at c[i * 4 + j]. Written out term by term so
+// that the products do not wait on each other as Horner's rule would have them.
+inline double Evaluate(const double* c, const Powers& u, const Powers& v) {
+    const double r0 = c[0] + c[1] * v.p1 + c[2] * v.p2 + c[3] * v.p3;
+    const double r1 = c[4] + c[5] * v.p1 + c[6] * v.p2 + c[7] * v.p3;
+    const double r2 = c[8] + c[9] * v.p1 + c[10] * v.p2 + c[11] * v.p3;
+    const double r3 = c[12] + c[13] * v.p1 + c[14] * v.p2 + c[15] * v.p3;
+    return r0 + r1 * u.p1 + r2 * u.p2 + r3 * u.p3;
 }
+
+inline double Evaluate(const double* c, double u, double v) { return Evaluate(c, Powers(u), Powers(v)); }
 
 // Where the polynomial is checked against the exact answers, in cell units.
 constexpr double kChecks[][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, 0}, {1, 0}, {0, -1}};
@@ -97,8 +106,8 @@ bool SixDecimalTextIsSettled(double v, double tolerance) {
     // the scaling and of the sums here.
     const double reach = tolerance * 1e6 + std::fabs(t) * 0x1p-48 + 0x1p-40;
     if (std::fabs(t) <= reach) return false;  // "-0.000000" against "0.000000"
-    // The integer nearest t (adding and taking away 1.5 * 2^52 rounds to one, |t| being far
-    // below 2^51): all of them round to it when none is as far as half-way to the next.
+        // The integer nearest t (adding and taking away 1.5 * 2^52 rounds to one, |t| being far
+        // below 2^51): all of them round to it when none is as far as half-way to the next.
 #if FLT_EVAL_METHOD == 0
     constexpr double kRounder = 0x1.8p52;
     const double nearest = (t + kRounder) - kRounder;
@@ -198,7 +207,7 @@ bool CCellApproximation::Transform(double* x, double* y, std::size_t count) {
             m_pending.push_back(i);
             continue;
         }
-        const double u = (x[i] - cell.centreX) * perHalf, v = (y[i] - cell.centreY) * perHalf;
+        const Powers u((x[i] - cell.centreX) * perHalf), v((y[i] - cell.centreY) * perHalf);
         const double outX = Evaluate(cell.out[0], u, v), outY = Evaluate(cell.out[1], u, v);
         if (!SixDecimalTextIsSettled(outX, kTolerance) || !SixDecimalTextIsSettled(outY, kTolerance)) {
             m_pending.push_back(i);
