@@ -39,6 +39,8 @@ constexpr std::uint32_t kMarker32 = 0xFFFFFFFFu;
 constexpr std::uint16_t kMarker16 = 0xFFFFu;
 
 constexpr std::size_t kSmallestChunk = 64;
+// A stored block of one byte: its header, LEN, NLEN and the byte.
+constexpr std::size_t kStoredFirstByte = 6;
 constexpr std::size_t kLargestChunk = std::size_t{64} << 20;
 // The central directory goes to the sink in pieces of about this size.
 constexpr std::size_t kDirectoryPiece = 64u << 10;
@@ -128,6 +130,14 @@ struct Chunk {
 // ISA-L deflates several times as fast as zlib at its fastest level for about the same size,
 // and like zlib it can end a chunk with a sync flush, on a byte boundary, so that chunks
 // deflated apart join into one stream. Its CRC-32 is the one ZIP uses, PCLMUL-fast.
+//
+// ISA-L is never left to start a chunk without history. When it does, the x86 code that its
+// level 1 runs (isal_deflate_icf_body_hash_hist_01/02/04 of ISA-L 2.30) files the chunk's
+// third byte in its match table under a hash of bits 16..47 of the isal_zstream's own
+// address rather than of the byte: the stream still inflates to the right bytes, but which
+// matches are found, and so the bytes, depend on where the compressing thread's stream lies.
+// So a chunk's first byte goes out in a stored block of its own, and ISA-L deflates the rest
+// with that byte as the history before it, which the reader has just been given.
 class CDeflater {
 public:
     explicit CDeflater(int level) : m_level(level < 1 ? 1 : level > 3 ? 3 : level) {
@@ -150,12 +160,24 @@ public:
         m_stream.gzip_flag = IGZIP_DEFLATE;
         m_stream.end_of_stream = chunk.last ? 1 : 0;
         m_stream.flush = chunk.last ? NO_FLUSH : SYNC_FLUSH;
-        m_stream.next_in = in;
-        m_stream.avail_in = static_cast<std::uint32_t>(chunk.inSize);
         // Stored blocks are the worst case: a little over the input.
         const std::size_t bound = chunk.inSize + chunk.inSize / 8 + 1024;
         if (chunk.outCapacity < bound) Reserve(chunk, bound, 0);
         std::size_t done = 0;
+        std::size_t history = 0;
+        if (chunk.inSize > 0) {
+            // A stored block, not the last: BFINAL 0 and BTYPE 00 padded to the byte, then
+            // LEN 1 and its complement, then the byte. The chunk began on a byte boundary, so
+            // ISA-L's part begins on one too.
+            unsigned char* out = chunk.out.get();
+            const unsigned char stored[kStoredFirstByte] = {0x00, 0x01, 0x00, 0xFE, 0xFF, in[0]};
+            std::memcpy(out, stored, kStoredFirstByte);
+            done = kStoredFirstByte;
+            history = 1;
+            if (isal_deflate_set_dict(&m_stream, in, 1) != COMP_OK) std::abort();
+        }
+        m_stream.next_in = in + history;
+        m_stream.avail_in = static_cast<std::uint32_t>(chunk.inSize - history);
         for (;;) {
             m_stream.next_out = chunk.out.get() + done;
             m_stream.avail_out = static_cast<std::uint32_t>(chunk.outCapacity - done);
