@@ -139,6 +139,10 @@ TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, int heightField, cons
     std::vector<TileFeature> features;
     GeoRect bounds;
     bool first = true;
+    const std::size_t count = static_cast<std::size_t>(set.GetCount());
+    features.reserve(count);
+    plan.features.reserve(count);
+    if (heightField >= 0 && records) plan.heights.reserve(count);
     FeatureCursor cursor = set.Begin();
     const double scale = TextToNumber(request.scaleText);
     const double fixed = TextToNumber(request.heightText);
@@ -167,8 +171,10 @@ TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, int heightField, cons
         f.height = static_cast<float>(fixed);
         if (heightField >= 0 && records) {
             if (records->GetCount() > 0) records->Clear();
-            auto* row = static_cast<CAttributeRecord*>(records->GetById(geometry->GetId()));
-            const double height = row ? row->GetValueAsNumber(static_cast<std::uint32_t>(heightField)) * scale : 0.0;
+            // Only the one field of the row is read; no record is made.
+            double value = 0.0;
+            const bool row = records->GetNumberById(geometry->GetId(), static_cast<std::uint32_t>(heightField), value);
+            const double height = row ? value * scale : 0.0;
             f.height = static_cast<float>(height);
             plan.heights.push_back(height);
         }
