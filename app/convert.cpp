@@ -122,10 +122,13 @@ private:
 
 // Writes the whole document. FieldNotFound when the field of field mode is not in the
 // table, NotTransformed when a vertex does not transform; the output is then incomplete.
-// The tiles of a tiled archive, and the features by their place in the set.
+// The tiles of a tiled archive, and the features by their place in the set; in field mode
+// their heights too, in the same places, as their rows give them (0 without a row), so that
+// writing reads a row again only for what else it carries.
 struct TilePlan {
     std::vector<Tile> tiles;
     std::vector<CGeometry*> features;
+    std::vector<double> heights;
 };
 
 // Cuts the layer into tiles of request.tileSize: each feature's longitude/latitude box (its
@@ -136,6 +139,10 @@ TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, int heightField, cons
     std::vector<TileFeature> features;
     GeoRect bounds;
     bool first = true;
+    const std::size_t count = static_cast<std::size_t>(set.GetCount());
+    features.reserve(count);
+    plan.features.reserve(count);
+    if (heightField >= 0 && records) plan.heights.reserve(count);
     FeatureCursor cursor = set.Begin();
     const double scale = TextToNumber(request.scaleText);
     const double fixed = TextToNumber(request.heightText);
@@ -164,8 +171,12 @@ TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, int heightField, cons
         f.height = static_cast<float>(fixed);
         if (heightField >= 0 && records) {
             if (records->GetCount() > 0) records->Clear();
-            auto* row = static_cast<CAttributeRecord*>(records->GetById(geometry->GetId()));
-            f.height = static_cast<float>(row ? row->GetValueAsNumber(static_cast<std::uint32_t>(heightField)) * scale : 0.0);
+            // Only the one field of the row is read; no record is made.
+            double value = 0.0;
+            const bool row = records->GetNumberById(geometry->GetId(), static_cast<std::uint32_t>(heightField), value);
+            const double height = row ? value * scale : 0.0;
+            f.height = static_cast<float>(height);
+            plan.heights.push_back(height);
         }
         if (first) {
             bounds = box;
@@ -220,19 +231,25 @@ ConversionOutcome WriteDocument(COutputFile& out, CGeometrySet& set, CRecordSet*
         if (workers > 0 && features >= static_cast<std::size_t>(kPipelineFrom))
             pipeline = std::make_unique<CPlacemarkPipeline>(out, request.rings, workers, transform);
     };
-    // One feature, with what it carries from its row.
-    auto writeFeature = [&](CGeometry& geometry) {
+    // One feature, with what it carries from its row; planned, when not null, is its height
+    // in field mode as the tile plan read it, and the row is then read only for its text or
+    // its style.
+    auto writeFeature = [&](CGeometry& geometry, const double* planned) {
         // Each feature asks for its own row once and rows already written are never asked
         // for again, so the cache keeps the current row only: a city-wide layer does not
         // keep every row in memory, and each row reuses the memory the one before gave back
         // while it is still in the processor's cache.
-        if (records && records->GetCount() > 0) records->Clear();
-        CRecord* record = records ? records->GetById(geometry.GetId()) : nullptr;
+        CRecord* record = nullptr;
+        if (records && (!planned || withText || byField)) {
+            if (records->GetCount() > 0) records->Clear();
+            record = records->GetById(geometry.GetId());
+        }
         if (fieldMode) {
             // A feature the table has no row for stands on the ground.
             auto* attributes = static_cast<CAttributeRecord*>(record);
-            height = attributes ? attributes->GetValueAsNumber(static_cast<std::uint32_t>(field)) * scale
-                                : 0.0;
+            height = planned      ? *planned
+                     : attributes ? attributes->GetValueAsNumber(static_cast<std::uint32_t>(field)) * scale
+                                  : 0.0;
             if (finiteOnly && !std::isfinite(height)) {
                 report.grounded.Add(geometry.GetId(), nullptr);
                 height = 0.0;
@@ -271,7 +288,7 @@ ConversionOutcome WriteDocument(COutputFile& out, CGeometrySet& set, CRecordSet*
         FeatureCursor cursor = set.Begin();
         while (CFeature* feature = set.Next(cursor)) {
             if (StopRequested(request.stop)) return ConversionOutcome::Cancelled;
-            if (!writeFeature(static_cast<CGeometry&>(*feature))) return ConversionOutcome::NotTransformed;
+            if (!writeFeature(static_cast<CGeometry&>(*feature), nullptr)) return ConversionOutcome::NotTransformed;
         }
         if (!finishPipeline()) return ConversionOutcome::NotTransformed;
         if (pipeline) report.leftOut.Merge(pipeline->LeftOut());
@@ -299,7 +316,9 @@ ConversionOutcome WriteDocument(COutputFile& out, CGeometrySet& set, CRecordSet*
         }
         for (const int index : tile.features) {
             if (StopRequested(request.stop)) return ConversionOutcome::Cancelled;
-            if (!writeFeature(*plan.features[static_cast<std::size_t>(index)])) return ConversionOutcome::NotTransformed;
+            const std::size_t place = static_cast<std::size_t>(index);
+            const double* planned = place < plan.heights.size() ? &plan.heights[place] : nullptr;
+            if (!writeFeature(*plan.features[place], planned)) return ConversionOutcome::NotTransformed;
         }
         if (!finishPipeline()) return ConversionOutcome::NotTransformed;
         WriteUtf8Text(out, kml::kFooter);

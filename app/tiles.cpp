@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 namespace {
 
@@ -38,8 +39,11 @@ std::vector<Tile> BuildTiles(std::vector<TileFeature> features, GeoRect bounds, 
         return a.height > b.height;
     });
 
-    // Each node is a range of the one array, kept in prominence order: it keeps the front of
-    // its range and shares out the rest among its quarters, each a range after it.
+    // Each node is a range of one order of the features, kept in prominence order: it keeps
+    // the front of its range and shares out the rest among its quarters, each a range after
+    // it. The order holds the features' places, and the features stay where they are, so a
+    // quarter's share moves four bytes a feature, not the feature; within a range the places
+    // rise, so the features are read onward through memory.
     std::vector<Tile> tiles(1);
     tiles[0].box = bounds;
     struct Pending {
@@ -47,7 +51,10 @@ std::vector<Tile> BuildTiles(std::vector<TileFeature> features, GeoRect bounds, 
         std::size_t begin, end;
     };
     std::vector<Pending> pending{{0, 0, features.size()}};
-    std::vector<TileFeature> scratch;
+    std::vector<std::uint32_t> order(features.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::vector<std::uint32_t> scratch;
+    std::vector<std::uint8_t> quarters;
     while (!pending.empty()) {
         const Pending node = pending.back();
         pending.pop_back();
@@ -56,7 +63,7 @@ std::vector<Tile> BuildTiles(std::vector<TileFeature> features, GeoRect bounds, 
         const std::size_t keep = node.begin + (leaf ? count : tileSize);
         {
             Tile& tile = tiles[static_cast<std::size_t>(node.tile)];
-            for (std::size_t i = node.begin; i < keep; ++i) tile.features.push_back(features[i].index);
+            for (std::size_t i = node.begin; i < keep; ++i) tile.features.push_back(features[order[i]].index);
             // Written in the layer's order, so that their rows are read onward through the table.
             std::sort(tile.features.begin(), tile.features.end());
         }
@@ -66,16 +73,25 @@ std::vector<Tile> BuildTiles(std::vector<TileFeature> features, GeoRect bounds, 
         // 3 north-east), each quarter's in the order they came.
         const Tile parent = tiles[static_cast<std::size_t>(node.tile)];
         const double midX = (parent.box.minX + parent.box.maxX) / 2, midY = (parent.box.minY + parent.box.maxY) / 2;
-        auto quarterOf = [&](const TileFeature& f) { return (f.y >= midY ? 2 : 0) + (f.x >= midX ? 1 : 0); };
+        auto quarterOf = [&](std::uint32_t place) {
+            const TileFeature& f = features[place];
+            return (f.y >= midY ? 2 : 0) + (f.x >= midX ? 1 : 0);
+        };
+        // Each feature's quarter is found once, kept beside its place for the sharing out.
         std::size_t sizes[4] = {0, 0, 0, 0};
-        for (std::size_t i = keep; i < node.end; ++i) ++sizes[quarterOf(features[i])];
+        quarters.resize(node.end - keep);
+        for (std::size_t i = keep; i < node.end; ++i) {
+            const int q = quarterOf(order[i]);
+            quarters[i - keep] = static_cast<std::uint8_t>(q);
+            ++sizes[q];
+        }
         std::size_t starts[4];
         starts[0] = keep;
         for (int q = 1; q < 4; ++q) starts[q] = starts[q - 1] + sizes[q - 1];
-        scratch.assign(features.begin() + static_cast<std::ptrdiff_t>(keep),
-                       features.begin() + static_cast<std::ptrdiff_t>(node.end));
+        scratch.assign(order.begin() + static_cast<std::ptrdiff_t>(keep),
+                       order.begin() + static_cast<std::ptrdiff_t>(node.end));
         std::size_t next[4] = {starts[0], starts[1], starts[2], starts[3]};
-        for (const TileFeature& f : scratch) features[next[quarterOf(f)]++] = f;
+        for (std::size_t k = 0; k < scratch.size(); ++k) order[next[quarters[k]]++] = scratch[k];
 
         std::vector<int> made;
         std::vector<Pending> children;

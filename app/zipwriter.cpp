@@ -1,5 +1,7 @@
 #include "app/zipwriter.h"
 
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -37,6 +39,8 @@ constexpr std::uint32_t kMarker32 = 0xFFFFFFFFu;
 constexpr std::uint16_t kMarker16 = 0xFFFFu;
 
 constexpr std::size_t kSmallestChunk = 64;
+// A stored block of one byte: its header, LEN, NLEN and the byte.
+constexpr std::size_t kStoredFirstByte = 6;
 constexpr std::size_t kLargestChunk = std::size_t{64} << 20;
 // The central directory goes to the sink in pieces of about this size.
 constexpr std::size_t kDirectoryPiece = 64u << 10;
@@ -122,39 +126,68 @@ struct Chunk {
     std::uint32_t crc = 0;  // of the chunk's own bytes
 };
 
-// One raw deflate stream, reset for each chunk; one for each thread that compresses. zlib's
-// state points back at its z_stream, so a deflater stays where it was made.
+// One raw deflate stream, reset for each chunk; one for each thread that compresses. Intel's
+// ISA-L deflates several times as fast as zlib at its fastest level for about the same size,
+// and like zlib it can end a chunk with a sync flush, on a byte boundary, so that chunks
+// deflated apart join into one stream. Its CRC-32 is the one ZIP uses, PCLMUL-fast.
+//
+// ISA-L is never left to start a chunk without history. When it does, the x86 code that its
+// level 1 runs (isal_deflate_icf_body_hash_hist_01/02/04 of ISA-L 2.30) files the chunk's
+// third byte in its match table under a hash of bits 16..47 of the isal_zstream's own
+// address rather than of the byte: the stream still inflates to the right bytes, but which
+// matches are found, and so the bytes, depend on where the compressing thread's stream lies.
+// So a chunk's first byte goes out in a stored block of its own, and ISA-L deflates the rest
+// with that byte as the history before it, which the reader has just been given.
 class CDeflater {
 public:
-    explicit CDeflater(int level) {
-        // windowBits -15: raw deflate, no zlib header or trailer, as ZIP stores it.
-        if (deflateInit2(&m_stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
+    explicit CDeflater(int level) : m_level(level < 1 ? 1 : level > 3 ? 3 : level) {
+        const std::size_t size = m_level == 1 ? ISAL_DEF_LVL1_DEFAULT : m_level == 2 ? ISAL_DEF_LVL2_DEFAULT
+                                                                                    : ISAL_DEF_LVL3_DEFAULT;
+        m_levelBuffer.reset(new std::uint8_t[size]);
+        m_levelBufferSize = static_cast<std::uint32_t>(size);
+        isal_deflate_init(&m_stream);
     }
-    ~CDeflater() { deflateEnd(&m_stream); }
     CDeflater(const CDeflater&) = delete;
     CDeflater& operator=(const CDeflater&) = delete;
 
     void Compress(Chunk& chunk) {
-        const auto* in = reinterpret_cast<const Bytef*>(chunk.in.get());
-        chunk.crc = static_cast<std::uint32_t>(crc32(0, in, static_cast<uInt>(chunk.inSize)));
-        deflateReset(&m_stream);
-        // The bound holds for a stream's end; a sync flush may add a few bytes more, and
-        // the loop below gives more room should even that not do.
-        const std::size_t bound = deflateBound(&m_stream, static_cast<uLong>(chunk.inSize)) + 64;
+        auto* in = reinterpret_cast<std::uint8_t*>(chunk.in.get());
+        chunk.crc = crc32_gzip_refl(0, in, chunk.inSize);
+        isal_deflate_reset(&m_stream);
+        m_stream.level = static_cast<std::uint32_t>(m_level);
+        m_stream.level_buf = m_levelBuffer.get();
+        m_stream.level_buf_size = m_levelBufferSize;
+        m_stream.gzip_flag = IGZIP_DEFLATE;
+        m_stream.end_of_stream = chunk.last ? 1 : 0;
+        m_stream.flush = chunk.last ? NO_FLUSH : SYNC_FLUSH;
+        // Stored blocks are the worst case: a little over the input.
+        const std::size_t bound = chunk.inSize + chunk.inSize / 8 + 1024;
         if (chunk.outCapacity < bound) Reserve(chunk, bound, 0);
-        m_stream.next_in = const_cast<Bytef*>(in);
-        m_stream.avail_in = static_cast<uInt>(chunk.inSize);
-        const int flush = chunk.last ? Z_FINISH : Z_SYNC_FLUSH;
         std::size_t done = 0;
+        std::size_t history = 0;
+        if (chunk.inSize > 0) {
+            // A stored block, not the last: BFINAL 0 and BTYPE 00 padded to the byte, then
+            // LEN 1 and its complement, then the byte. The chunk began on a byte boundary, so
+            // ISA-L's part begins on one too.
+            unsigned char* out = chunk.out.get();
+            const unsigned char stored[kStoredFirstByte] = {0x00, 0x01, 0x00, 0xFE, 0xFF, in[0]};
+            std::memcpy(out, stored, kStoredFirstByte);
+            done = kStoredFirstByte;
+            history = 1;
+            if (isal_deflate_set_dict(&m_stream, in, 1) != COMP_OK) std::abort();
+        }
+        m_stream.next_in = in + history;
+        m_stream.avail_in = static_cast<std::uint32_t>(chunk.inSize - history);
         for (;;) {
             m_stream.next_out = chunk.out.get() + done;
-            m_stream.avail_out = static_cast<uInt>(chunk.outCapacity - done);
-            const int result = deflate(&m_stream, flush);
+            m_stream.avail_out = static_cast<std::uint32_t>(chunk.outCapacity - done);
+            if (isal_deflate(&m_stream) != COMP_OK) std::abort();
             done = chunk.outCapacity - m_stream.avail_out;
-            // Only a stream in pieces answers otherwise, and its bytes would be no deflate stream.
-            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) std::abort();
-            // A sync flush is complete when room is left over; the end, when zlib says so.
-            if (chunk.last ? result == Z_STREAM_END : m_stream.avail_out != 0) break;
+            // Done when the stream's end came out, or every byte went in and the flush came out
+            // with room to spare.
+            const bool ended = chunk.last ? m_stream.internal_state.state == ZSTATE_END
+                                          : m_stream.avail_in == 0 && m_stream.avail_out != 0;
+            if (ended) break;
             Reserve(chunk, 2 * chunk.outCapacity, done);
         }
         chunk.outSize = done;
@@ -168,7 +201,10 @@ private:
         chunk.outCapacity = capacity;
     }
 
-    z_stream m_stream{};
+    int m_level;
+    std::unique_ptr<std::uint8_t[]> m_levelBuffer;
+    std::uint32_t m_levelBufferSize = 0;
+    isal_zstream m_stream{};
 };
 
 }  // namespace

@@ -3,7 +3,8 @@
 // a whole entry: its bytes are gathered into chunks, each chunk is deflated on its own (on a
 // worker thread where there are any) and the compressed chunks go to the sink in order,
 // joined into one deflate stream per entry the way pigz joins them: every chunk but the
-// last ends on a byte boundary with zlib's sync flush, the last one ends the stream. The
+// last ends on a byte boundary with a sync flush, the last one ends the stream; each begins
+// with its first byte in a stored block, the history the rest is deflated after. The
 // entry's CRC-32 is put together from the chunks' own. Entries flow through the same
 // workers one after another without waiting for each other, so an archive of many small
 // entries is compressed in parallel too; each entry's local header goes out with its first
@@ -38,8 +39,8 @@ struct ZipTimestamp {
 };
 
 struct ZipOptions {
-    // zlib's level, 0 (stored, inside deflate blocks) to 9 (smallest); out-of-range values are
-    // held to that range. 1 compresses KML text to about a tenth at its fastest.
+    // ISA-L's deflate level, 1 (fastest) to 3 (smallest); lower values count as 1, higher
+    // ones as 3. 1 compresses KML text to about a tenth.
     int level = 1;
     // Threads that compress chunks beside the calling one, which compresses too whenever it
     // would otherwise wait; 0 leaves all of it to the caller.

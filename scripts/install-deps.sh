@@ -2,7 +2,7 @@
 # Installs what building and testing Vantrel needs on Debian, skipping what is there.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libshp-dev shapelib zlib1g-dev libgtest-dev libgmock-dev
+packages=(cmake g++ make pkg-config libshp-dev shapelib zlib1g-dev libisal-dev libgtest-dev libgmock-dev
           libbenchmark-dev qt6-base-dev qt6-translations-l10n libproj-dev binutils locales valgrind clang
           libclang-rt-14-dev time help2man appstream lintian man-db dpkg-dev file)
 missing=()

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the whole conversion of a large city (50 000 footprints, with courtyards and parts,
-# and its table) under valgrind memcheck in both modes, and the field list: no leak, no
-# invalid or uninitialised read. Then every case of the seed corpus, intact and damaged, and of
-# the fuzz corpus scripts/fuzz.sh has grown, the same way: valgrind also sees inside shapelib,
-# which the sanitizer builds do not instrument.
+# and its table) under valgrind memcheck in both modes, as KMZ archives too, and the field
+# list: no leak, no invalid or uninitialised read. Then every case of the seed corpus, intact
+# and damaged, and of the fuzz corpus scripts/fuzz.sh has grown, the same way: valgrind also
+# sees inside shapelib and ISA-L, which the sanitizer builds do not instrument.
 # Builds a plain RelWithDebInfo tree in build-memcheck.
 #
 #   bash scripts/memcheck.sh [FOOTPRINTS]
@@ -29,6 +29,10 @@ echo "== $count footprints, fixed height"
 "${memcheck[@]}" "$cli" convert "$work/large/city.shp" "$work/large/fixed.kml" --height 10
 echo "== $count footprints, heights from HEIGHT"
 "${memcheck[@]}" "$cli" convert "$work/large/city.shp" "$work/large/field.kml" --field HEIGHT --scale 1.5
+# The archives: valgrind sees inside ISA-L's deflate, as the sanitizer builds do not.
+echo "== $count footprints, heights from HEIGHT, a KMZ archive, flat and tiled"
+"${memcheck[@]}" "$cli" convert "$work/large/city.shp" "$work/large/field.kmz" --field HEIGHT --scale 1.5
+"${memcheck[@]}" "$cli" convert "$work/large/city.shp" "$work/large/tiled.kmz" --field HEIGHT --tiles
 echo "== fields"
 "${memcheck[@]}" "$cli" fields "$work/large/city.shp"
 

@@ -100,6 +100,13 @@ CRecord* CRecordSet::GetById(int id) {
     return it == m_records.end() ? nullptr : it->second;
 }
 
+bool CRecordSet::GetNumberById(int id, std::uint32_t field, double& value) {
+    auto* record = dynamic_cast<CAttributeRecord*>(GetById(id));
+    if (!record) return false;
+    value = record->GetValueAsNumber(field);
+    return true;
+}
+
 int CRecordSet::GetFieldCount() const { return m_fields ? m_fields->GetCount() : 0; }
 
 // A negative index, read as unsigned, lies far past the end of the list.

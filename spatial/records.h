@@ -128,6 +128,11 @@ public:
     virtual CRecord* FindByValue(int field, const std::string& value);
     // The held record with that id; nothing is loaded.
     virtual CRecord* GetById(int id);
+    // The value of field in the record with that id, read by the text-to-number rule as
+    // CAttributeRecord::GetValueAsNumber reads it (0.0 for a field past its values); false,
+    // value untouched, when GetById finds no attribute record for the id. A set that reads
+    // its rows may answer without keeping a record.
+    virtual bool GetNumberById(int id, std::uint32_t field, double& value);
 
     int GetFieldCount() const;
     // Type code of the field; kFieldOther for an index outside the fields.

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <limits>
 
+#include "common/fileutil.h"
 #include "spatial/detail/dbfrecordset.h"
 #include "spatial/records.h"
 
@@ -116,5 +117,30 @@ bool CDbfRecordSet::ReadRow(int id, int fieldCount, CAttributeRecord& record) {
     for (int field = 0; field < fieldCount; ++field) {
         record.AddValue(TrimmedField(row + offsets[field], static_cast<std::size_t>(widths[field])));
     }
+    return true;
+}
+
+// Under the lock, as GetById: a held record answers; otherwise the row is read whole, split
+// as ReadRow splits it, and only the field is read as a number. A table read field by field
+// reads the whole record, so that a row fails here exactly when it fails there.
+bool CDbfRecordSet::GetNumberById(int id, std::uint32_t field, double& value) {
+    if (!m_splitRows) return CRecordSet::GetNumberById(id, field, value);
+    LockGuard guard(*m_lock);
+    if (!m_table || id < 0 || id >= DBFGetRecordCount(m_table)) return false;
+    if (auto* held = dynamic_cast<CAttributeRecord*>(CRecordSet::GetById(id))) {
+        value = held->GetValueAsNumber(field);
+        return true;
+    }
+    const int fieldCount = DBFGetFieldCount(m_table);
+    if (field >= static_cast<std::uint32_t>(fieldCount > 0 ? fieldCount : 0)) {
+        // Past the row's values; a row is read, as GetById reads it, only when there are fields.
+        if (fieldCount > 0 && !DBFReadTuple(m_table, id)) return false;
+        value = 0.0;
+        return true;
+    }
+    const char* row = DBFReadTuple(m_table, id);
+    if (!row) return false;
+    const std::size_t width = static_cast<std::size_t>(m_table->panFieldSize[field]);
+    value = TextToNumber(TrimmedField(row + m_table->panFieldOffset[field], width));
     return true;
 }

@@ -16,6 +16,9 @@ public:
     void Reset() override;
     CRecord* Next() override;
     CRecord* GetById(int id) override;
+    // A row not held is read for the one field and not kept, where the table's rows are read
+    // whole (as GetById reads them, so a row it cannot read gives false here too).
+    bool GetNumberById(int id, std::uint32_t field, double& value) override;
 
 private:
     // Fills record with the values of row id, each read from the row as shapelib reads a

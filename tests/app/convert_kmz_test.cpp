@@ -9,6 +9,7 @@
 
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,69 @@ TEST(ConvertKmz, TiledArchiveHoldsEveryFeatureOnceBehindLinksThatResolve) {
         EXPECT_TRUE(c.north <= p.north && c.south >= p.south && c.east <= p.east && c.west >= p.west) << child;
     }
     EXPECT_EQ(parentOf.size() + 1, entries.size()) << "every tile but the root is linked";
+}
+
+// Every <Placemark> of a document, as it is written.
+std::multiset<std::string> Placemarks(const std::string& doc) {
+    std::multiset<std::string> placemarks;
+    const std::string open = "<Placemark>", close = "</Placemark>";
+    for (std::size_t at = doc.find(open); at != std::string::npos; at = doc.find(open, at)) {
+        const std::size_t end = doc.find(close, at);
+        if (end == std::string::npos) break;
+        placemarks.insert(doc.substr(at, end + close.size() - at));
+        at = end;
+    }
+    return placemarks;
+}
+
+// The tiles hold the flat document's placemarks, height and all, whether their rows are read
+// again for what else they carry or the plan's heights stand: heights that a float would
+// round, a factor, features past the end of the table (on the ground), names, fixed heights.
+TEST(ConvertKmz, TiledPlacemarksAreTheFlatDocumentsOwn) {
+    TestDir dir;
+    std::vector<shapewriter::Shape> shapes;
+    std::vector<shapewriter::Row> rows;
+    for (int i = 0; i < 2000; ++i) {
+        const double x = 10.0 + (i % 50) * 0.001, y = 53.0 + (i / 50) * 0.001;
+        const double size = 0.0001 + (i % 5) * 0.00005;
+        shapes.push_back(shapewriter::Shape{{shapewriter::Rectangle(x, y, x + size, y + size)}});
+        if (i < 1990)
+            rows.push_back({std::to_string(3 + i % 40) + "." + std::to_string(i % 10) + "1", "b" + std::to_string(i)});
+    }
+    ASSERT_TRUE(shapewriter::WriteShapes(dir.File("c.shp"), shapewriter::kPolygon, shapes));
+    ASSERT_TRUE(shapewriter::WriteTable(dir.File("c.dbf"), {{"H", 'N', 8, 2}, {"NAME", 'C', 8, 0}}, rows));
+    struct Case {
+        const char* what;
+        HeightMode mode;
+        const char* scale;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"field", HeightMode::Field, "1", ""},
+        {"field times 1.1", HeightMode::Field, "1.1", ""},
+        {"field with names", HeightMode::Field, "1.1", "NAME"},
+        {"fixed", HeightMode::Fixed, "1", ""},
+    };
+    for (const Case& c : cases) {
+        ConversionRequest r = Request(dir, "flat.kml");
+        r.mode = c.mode;
+        r.heightText = "7.25";
+        r.scaleText = c.scale;
+        r.nameField = c.name;
+        RecordingSink flatSink, tiledSink;
+        ASSERT_EQ(RunConversion(r, flatSink), ConversionOutcome::Written) << c.what;
+        r.kmlPath = dir.File("tiled.kmz");
+        r.tiles = true;
+        r.tileSize = 150;
+        ASSERT_EQ(RunConversion(r, tiledSink), ConversionOutcome::Written) << c.what;
+        const std::multiset<std::string> flat = Placemarks(ReadFileBytes(dir.File("flat.kml")));
+        std::multiset<std::string> tiled;
+        const std::map<std::string, std::string> entries = Entries(dir.File("tiled.kmz"));
+        EXPECT_GT(entries.size(), 4u) << c.what;
+        for (const auto& entry : entries) tiled.merge(Placemarks(entry.second));
+        EXPECT_EQ(flat.size(), shapes.size()) << c.what;
+        EXPECT_TRUE(tiled == flat) << c.what;
+    }
 }
 
 TEST(ConvertKmz, FailedRunKeepsTheOlderArchive) {

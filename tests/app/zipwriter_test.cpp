@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -168,6 +169,42 @@ TEST(ZipWriter, SameBytesForAnyWorkersAndAnyPieces) {
     ZipOptions threaded;
     threaded.workers = 3;
     EXPECT_TRUE(Archive(large, threaded, {300000, 1 << 20, 12345}) == first);
+}
+
+// Which thread deflates a chunk, and where in memory that thread's deflate state lies, is
+// chance; the archive must not show it. A document of many chunks and, as a tiled KMZ has
+// them, many small entries (their own last chunks, deflated with tables sized to them), all
+// written with 0, 1, 2, 3 and 7 workers while the writers before still hold their memory, so
+// that each archive is deflated by states lying elsewhere, in chunk buffers earlier chunks
+// filled.
+TEST(ZipWriter, SameBytesWhereverTheChunksAreDeflated) {
+    const std::string text = KmlText(4000, 21);
+    std::vector<Content> contents = {{"doc.kml", text}};
+    std::mt19937 random(22);
+    for (int i = 0; i < 2000; ++i) {
+        const std::size_t size = 20 + random() % 400;
+        contents.push_back({"tiles/" + std::to_string(i) + ".kml", text.substr(random() % (text.size() - size), size)});
+    }
+    ZipOptions options;
+    options.chunkSize = 512;
+    const std::string alone = Archive(contents, options);
+    ZipDirectory directory;
+    ExpectHolds(alone, contents, directory);
+    std::vector<std::unique_ptr<CStringSink>> sinks;
+    std::vector<std::unique_ptr<CZipWriter>> writers;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (unsigned workers : {0u, 1u, 2u, 3u, 7u}) {
+            options.workers = workers;
+            sinks.push_back(std::make_unique<CStringSink>());
+            writers.push_back(std::make_unique<CZipWriter>(*sinks.back(), options));
+            for (const Content& content : contents) {
+                ASSERT_TRUE(writers.back()->BeginEntry(content.name));
+                WriteInPieces(*writers.back(), content.bytes, {100, 511, 4096});
+            }
+            writers.back()->Finish();
+            EXPECT_TRUE(sinks.back()->text == alone) << workers << " workers, pass " << pass;
+        }
+    }
 }
 
 TEST(ZipWriter, Zip64FormsWhereValuesNeedThem) {

@@ -297,6 +297,61 @@ TEST(DbfRecordSet, TableWithoutFieldsGivesEmptyRecordsForItsRowsOnly) {
     EXPECT_EQ(walked, (std::vector<int>{0, 1, 2})) << "the walk ends after the last row";
 }
 
+// GetNumberById gives what the row's record gives by GetValueAsNumber, for every row and
+// field and for ids and fields outside the table, and keeps no record it reads; a held
+// record answers for itself. Tables with fields and without, and a set with no table.
+TEST(DbfRecordSet, GetNumberByIdReadsAsTheRecordReadsAndKeepsNothing) {
+    TestDir dir;
+    const std::string numbers = dir.File("numbers.dbf");
+    ASSERT_TRUE(shapewriter::WriteTable(numbers, {{"TEXT", 'C', 8, 0}, {"N", 'N', 10, 0}, {"F", 'F', 12, 3}},
+                                        {{" 42 ", "42", "1.500"},
+                                         {"", "-7", ""},
+                                         {"abc", "0", "1e400"},
+                                         {"3.25e2", "2147483647", "-0.125"},
+                                         {"0x10", "", " 7 "}}));
+    const std::string noFields = dir.File("nofields.dbf");
+    ASSERT_TRUE(tablefixtures::WriteTableWithoutFields(noFields, 3));
+    for (const std::string& path : {numbers, noFields}) {
+        SCOPED_TRACE(path);
+        OpenSet open = OpenRecordSet(path);
+        ASSERT_TRUE(open.set);
+        OpenSet reference = OpenRecordSet(path);
+        ASSERT_TRUE(reference.set);
+        const int rows = DBFGetRecordCount(open.handle.get());
+        for (int id : {-1, 0, 1, 2, 3, 4, 5, INT_MAX}) {
+            auto* record = dynamic_cast<CAttributeRecord*>(reference.set->GetById(id));
+            EXPECT_EQ(record != nullptr, id >= 0 && id < rows) << "id " << id;
+            for (std::uint32_t field = 0; field < 5; ++field) {
+                double value = -99.0;
+                EXPECT_EQ(open.set->GetNumberById(id, field, value), record != nullptr) << id << "/" << field;
+                if (record) {
+                    const double expected = record->GetValueAsNumber(field);
+                    EXPECT_TRUE(value == expected || (value != value && expected != expected))
+                        << id << "/" << field << ": " << value << " for " << expected;
+                } else {
+                    EXPECT_EQ(value, -99.0) << "untouched for id " << id;
+                }
+            }
+        }
+        EXPECT_EQ(open.set->GetCount(), 0) << "no record kept";
+    }
+
+    // A held record answers, whatever the row now holds.
+    OpenSet open = OpenRecordSet(numbers);
+    ASSERT_TRUE(open.set);
+    auto* held = dynamic_cast<CAttributeRecord*>(open.set->GetById(3));
+    ASSERT_NE(held, nullptr);
+    held->AddValue("12.5");
+    double value = 0.0;
+    EXPECT_TRUE(open.set->GetNumberById(3, 3, value));
+    EXPECT_EQ(value, 12.5);
+
+    CDbfRecordSet without(new CFieldDefList, nullptr);
+    value = -99.0;
+    EXPECT_FALSE(without.GetNumberById(0, 0, value));
+    EXPECT_EQ(value, -99.0);
+}
+
 TEST(DbfRecordSet, WithoutATableEveryLookupIsNull) {
     CDbfRecordSet set(new CFieldDefList, nullptr);
     EXPECT_EQ(set.GetById(0), nullptr);
