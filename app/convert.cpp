@@ -549,7 +549,7 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     }
     // One document of more placemarks than a globe draws smoothly: tiles would let it load
     // what is in view.
-    if (!(kmz && request.tiles) && set->GetCount() > kTilesAdvisedFrom) {
+    if (!(IsKmzPath(request.kmlPath) && request.tiles) && set->GetCount() > kTilesAdvisedFrom) {
         sink.ShowWarning(std::to_string(set->GetCount()) +
                          " placemarks in one document are more than globe viewers draw smoothly; a .kmz target "
                          "with --tiles cuts it into tiles that load as they come into view");

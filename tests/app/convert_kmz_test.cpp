@@ -205,3 +205,31 @@ TEST(ConvertKmz, FailedRunKeepsTheOlderArchive) {
 }
 
 }  // namespace
+
+namespace {
+
+// Past 50,000 placemarks one flat document is advised against; an archive in tiles is the
+// advice taken, and says nothing.
+TEST(ConvertKmz, OnlyAFlatDocumentOfManyPlacemarksIsAdvisedToTile) {
+    TestDir dir;
+    WriteCity(dir, 50001);
+    struct Case {
+        const char* target;
+        bool tiles;
+        bool advised;
+    };
+    for (const Case& c : {Case{"c.kml", false, true}, Case{"c.kmz", false, true}, Case{"c.kmz", true, false}}) {
+        ConversionRequest request = Request(dir, c.target);
+        request.nameField.clear();
+        request.tiles = c.tiles;
+        RecordingSink sink;
+        ASSERT_EQ(RunConversion(request, sink), ConversionOutcome::Written) << c.target;
+        bool advised = false;
+        for (const std::string& warning : sink.warnings) {
+            if (warning.find("50001 placemarks in one document") != std::string::npos) advised = true;
+        }
+        EXPECT_EQ(advised, c.advised) << c.target << (c.tiles ? " in tiles" : "");
+    }
+}
+
+}  // namespace
