@@ -16,6 +16,7 @@
 #include "spatial/features.h"
 #include "spatial/reproject.h"
 #include "tests/support/prjtexts.h"
+#include "tests/support/samebytes.h"
 #include "tests/support/testdir.h"
 #include "tools/shapewriter.h"
 
@@ -64,17 +65,6 @@ std::vector<std::unique_ptr<CShapeGeometry>> MakeGeometries(int count, const Pla
         geometries.push_back(std::make_unique<CShapeGeometry>(i, kGeometryPolygon, shape));
     }
     return geometries;
-}
-
-// Whether a document is the bytes expected; when not, where the two part, rather than the
-// megabytes of both.
-::testing::AssertionResult SameBytes(const std::string& got, const std::string& want) {
-    if (got == want) return ::testing::AssertionSuccess();
-    std::size_t at = 0;
-    while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
-    return ::testing::AssertionFailure() << got.size() << " bytes against " << want.size() << " expected, apart from byte "
-                                         << at << ": \"" << got.substr(at, 60) << "\" where \"" << want.substr(at, 60)
-                                         << "\" was expected";
 }
 
 double HeightOf(int i) { return (i % 7) * 2.5 - 1.0; }

@@ -21,6 +21,7 @@
 #include "tests/support/kmlrings.h"
 #include "tests/support/messages.h"
 #include "tests/support/prjtexts.h"
+#include "tests/support/samebytes.h"
 #include "tests/support/testdir.h"
 #include "tools/shapewriter.h"
 
@@ -182,17 +183,6 @@ TEST(Reproject, UtmVerticesComeOutAsLongitudeAndLatitude) {
         EXPECT_NE(doc.find("<innerBoundaryIs>"), std::string::npos);
         EXPECT_NE(doc.find("<MultiGeometry>"), std::string::npos);
     }
-}
-
-// Whether a document is the bytes expected; when not, where the two part, rather than the
-// megabytes of both.
-::testing::AssertionResult SameBytes(const std::string& got, const std::string& want) {
-    if (got == want) return ::testing::AssertionSuccess();
-    std::size_t at = 0;
-    while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
-    return ::testing::AssertionFailure() << got.size() << " bytes against " << want.size() << " expected, apart from byte "
-                                         << at << ": \"" << got.substr(at, 60) << "\" where \"" << want.substr(at, 60)
-                                         << "\" was expected";
 }
 
 // The processors this thread may run on now, and the threads it starts: the conversion plans
