@@ -183,12 +183,12 @@ const CCellApproximation::Cell& CCellApproximation::CellAt(std::int64_t column, 
     auto found = m_cells.find(key);
     if (found == m_cells.end()) {
         if (m_cells.size() >= kMostCells) m_cells.clear();
-        auto cell = std::make_unique<Cell>();
-        Build(*cell, column, row);
-        found = m_cells.emplace(key, std::move(cell)).first;
+        found = m_cells.emplace(key, Cell()).first;
+        Build(found->second, column, row);
     }
+    // The map's elements stay where they are as it grows.
     m_lastKey = key;
-    m_last = found->second.get();
+    m_last = &found->second;
     return *m_last;
 }
 

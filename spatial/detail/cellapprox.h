@@ -20,7 +20,6 @@
 // was asked before and whichever copy is asked. Not for several threads at once.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -60,7 +59,7 @@ private:
     Exact m_exactTransform;
     const void* m_context;
     // Cells by column and row; cleared when it grows past a few megabytes.
-    std::unordered_map<std::uint64_t, std::unique_ptr<Cell>> m_cells;
+    std::unordered_map<std::uint64_t, Cell> m_cells;
     std::uint64_t m_lastKey = 0;
     const Cell* m_last = nullptr;
     // The points of one call that go to the exact transformation.
