@@ -63,17 +63,22 @@ struct Powers {
     explicit Powers(double t) : p1(t), p2(t * t), p3(t * t * t) {}
 };
 
-// The bicubic at (u, v), coefficient of u^i v^j at c[i * 4 + j]. Written out term by term so
-// that the products do not wait on each other as Horner's rule would have them.
-inline double Evaluate(const double* c, const Powers& u, const Powers& v) {
-    const double r0 = c[0] + c[1] * v.p1 + c[2] * v.p2 + c[3] * v.p3;
-    const double r1 = c[4] + c[5] * v.p1 + c[6] * v.p2 + c[7] * v.p3;
-    const double r2 = c[8] + c[9] * v.p1 + c[10] * v.p2 + c[11] * v.p3;
-    const double r3 = c[12] + c[13] * v.p1 + c[14] * v.p2 + c[15] * v.p3;
+// The bicubic at (u, v), coefficient of u^i v^j at c[i * 4 + j]: for one output, or for x and
+// y at once. Written out term by term so that the products do not wait on each other as
+// Horner's rule would have them.
+template <typename T>
+inline T Evaluate(const T* c, const Powers& u, const Powers& v) {
+    const T r0 = c[0] + c[1] * v.p1 + c[2] * v.p2 + c[3] * v.p3;
+    const T r1 = c[4] + c[5] * v.p1 + c[6] * v.p2 + c[7] * v.p3;
+    const T r2 = c[8] + c[9] * v.p1 + c[10] * v.p2 + c[11] * v.p3;
+    const T r3 = c[12] + c[13] * v.p1 + c[14] * v.p2 + c[15] * v.p3;
     return r0 + r1 * u.p1 + r2 * u.p2 + r3 * u.p3;
 }
 
-inline double Evaluate(const double* c, double u, double v) { return Evaluate(c, Powers(u), Powers(v)); }
+template <typename T>
+inline T Evaluate(const T* c, double u, double v) {
+    return Evaluate(c, Powers(u), Powers(v));
+}
 
 // Where the polynomial is checked against the exact answers, in cell units.
 constexpr double kChecks[][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, 0}, {1, 0}, {0, -1}};
@@ -163,16 +168,14 @@ void CCellApproximation::Build(Cell& cell, std::int64_t column, std::int64_t row
             for (int j = 0; j < 4; ++j) {
                 double sum = 0.0;
                 for (int l = 0; l < 4; ++l) sum += half[i][l] * a[j][l];
-                cell.out[o][i * 4 + j] = sum;
+                cell.out[i * 4 + j][o] = sum;
             }
         }
     }
     for (std::size_t c = 0; c < kCheckCount; ++c) {
-        const double u = kChecks[c][0], v = kChecks[c][1];
-        if (!(std::fabs(Evaluate(cell.out[0], u, v) - x[16 + c]) <= kTolerance / 64) ||
-            !(std::fabs(Evaluate(cell.out[1], u, v) - y[16 + c]) <= kTolerance / 64)) {
+        const Pair out = Evaluate(cell.out, kChecks[c][0], kChecks[c][1]);
+        if (!(std::fabs(out[0] - x[16 + c]) <= kTolerance / 64) || !(std::fabs(out[1] - y[16 + c]) <= kTolerance / 64))
             return;
-        }
     }
     cell.exactOnly = false;
 }
@@ -208,13 +211,13 @@ bool CCellApproximation::Transform(double* x, double* y, std::size_t count) {
             continue;
         }
         const Powers u((x[i] - cell.centreX) * perHalf), v((y[i] - cell.centreY) * perHalf);
-        const double outX = Evaluate(cell.out[0], u, v), outY = Evaluate(cell.out[1], u, v);
-        if (!SixDecimalTextIsSettled(outX, kTolerance) || !SixDecimalTextIsSettled(outY, kTolerance)) {
+        const Pair out = Evaluate(cell.out, u, v);
+        if (!SixDecimalTextIsSettled(out[0], kTolerance) || !SixDecimalTextIsSettled(out[1], kTolerance)) {
             m_pending.push_back(i);
             continue;
         }
-        x[i] = outX;
-        y[i] = outY;
+        x[i] = out[0];
+        y[i] = out[1];
     }
     m_approximated += count - m_pending.size();
     m_answeredExactly += m_pending.size();

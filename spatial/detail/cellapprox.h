@@ -29,6 +29,9 @@ public:
     // (its numbers are then not finite).
     using Exact = bool (*)(const void* context, double* x, double* y, std::size_t count);
 
+    // An x and a y together, in one register where the processor has such registers.
+    using Pair = double __attribute__((vector_size(16)));
+
     // How far, in output units, an answer may be from the exact one.
     static constexpr double kTolerance = 1e-9;
 
@@ -46,7 +49,7 @@ public:
 private:
     struct Cell {
         double centreX = 0.0, centreY = 0.0;
-        double out[2][16] = {};  // x and y out, coefficient of u^i v^j at [i * 4 + j]
+        Pair out[16] = {};  // x and y out: coefficient of u^i v^j at [i * 4 + j]
         bool exactOnly = true;
     };
 
