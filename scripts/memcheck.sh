@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the whole conversion of a large city (50 000 footprints, with courtyards and parts,
 # and its table) under valgrind memcheck in both modes, as KMZ archives too, and the field
-# list: no leak, no invalid or uninitialised read. Then every case of the seed corpus, intact
+# list, and of a smaller city in two projected systems (WGS 84 / UTM, known by its text, and
+# ETRS89 / UTM, read through PROJ's database): no leak, no invalid or uninitialised read. Then every case of the seed corpus, intact
 # and damaged, and of the fuzz corpus scripts/fuzz.sh has grown, the same way: valgrind also
 # sees inside shapelib and ISA-L, which the sanitizer builds do not instrument.
 # Builds a plain RelWithDebInfo tree in build-memcheck.
@@ -21,6 +22,13 @@ work=$PWD/$build/memcheck
 rm -rf "$work"
 mkdir -p "$work/large"
 "$build/bench/make-city" "$count" "$work/large/city"
+mkdir -p "$work/projected"
+"$build/bench/make-city" 5000 "$work/projected/wgs84" --utm
+for ext in shp shx dbf; do cp "$work/projected/wgs84.$ext" "$work/projected/etrs89.$ext"; done
+sed 's/WGS_1984_UTM/ETRS_1989_UTM/; s/GCS_WGS_1984/GCS_ETRS_1989/; s/D_WGS_1984/D_ETRS_1989/;
+     s/SPHEROID\["WGS_1984",6378137.0,298.257223563\]/SPHEROID["GRS_1980",6378137.0,298.257222101]/' \
+  "$work/projected/wgs84.prj" >"$work/projected/etrs89.prj"
+grep -q 'SPHEROID\["GRS_1980"' "$work/projected/etrs89.prj" || { echo "memcheck: no ETRS89 .prj" >&2; exit 1; }
 
 valgrind=(valgrind -q --suppressions="$PWD/scripts/valgrind.supp" --leak-check=full
   --errors-for-leak-kinds=definite,indirect)
@@ -33,6 +41,9 @@ echo "== $count footprints, heights from HEIGHT"
 echo "== $count footprints, heights from HEIGHT, a KMZ archive, flat and tiled"
 "${memcheck[@]}" "$cli" convert "$work/large/city.shp" "$work/large/field.kmz" --field HEIGHT --scale 1.5
 "${memcheck[@]}" "$cli" convert "$work/large/city.shp" "$work/large/tiled.kmz" --field HEIGHT --tiles
+echo "== 5000 footprints in WGS 84 / UTM zone 32N and in ETRS89 / UTM zone 32N"
+"${memcheck[@]}" "$cli" convert "$work/projected/wgs84.shp" "$work/projected/wgs84.kml" --field HEIGHT
+"${memcheck[@]}" "$cli" convert "$work/projected/etrs89.shp" "$work/projected/etrs89.kml" --field HEIGHT
 echo "== fields"
 "${memcheck[@]}" "$cli" fields "$work/large/city.shp"
 

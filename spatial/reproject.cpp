@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "spatial/detail/cellapprox.h"
+#include "spatial/detail/knownsystems.h"
 #include "spatial/detail/prjtext.h"
 #include "spatial/detail/projlib.h"
 
@@ -20,49 +21,6 @@ struct PjDestroyer {
 };
 using PjHandle = std::unique_ptr<PJ, PjDestroyer>;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
-
-// The WGS84 longitude/latitude texts that desktop GIS tools write into nearly every .prj
-// (ESRI's in two spellings of its numbers, and GDAL's), and the name
-// PROJ gives each. Recognising them spares loading PROJ and opening its database, which take
-// longer than a small layer takes to convert; a test holds each entry to PROJ's own verdict.
-struct KnownWgs84 {
-    const char* text;
-    const char* name;
-};
-constexpr KnownWgs84 kKnownWgs84[] = {
-    {"GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
-     "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]",
-     "WGS 84"},
-    {"GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137,"
-     "298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"Degree\",0.017453292519943295]]",
-     "WGS 84"},
-    {"GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563,"
-     "AUTHORITY[\"EPSG\",\"7030\"]],AUTHORITY[\"EPSG\",\"6326\"]],PRIMEM[\"Greenwich\",0,"
-     "AUTHORITY[\"EPSG\",\"8901\"]],UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\","
-     "\"9122\"]],AUTHORITY[\"EPSG\",\"4326\"]]",
-     "WGS 84"},
-};
-
-std::string WithoutBlanks(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (!IsBlank(c)) out.push_back(c);
-    }
-    return out;
-}
-
-// The name PROJ gives a well-known WGS84 text, or null for any other text. Blanks (line
-// breaks, indentation, the blank in "WGS 84") do not count.
-const char* KnownWgs84Name(const std::string& text) {
-    const std::string compact = WithoutBlanks(text);
-    for (const KnownWgs84& known : kKnownWgs84) {
-        if (compact == WithoutBlanks(known.text)) return known.name;
-    }
-    return nullptr;
-}
-
 // PROJ's log, kept off standard error. PROJ catches its own std::bad_alloc, and SQLite's
 // failures, and answers null; that memory ran out is said only in the log, and noted here.
 void NoteOutOfMemory(void* ranOut, int, const char* message) {
@@ -70,10 +28,26 @@ void NoteOutOfMemory(void* ranOut, int, const char* message) {
         *static_cast<bool*>(ranOut) = true;
 }
 
+// PROJ looks for its files here before its own directories: proj.db at a path that cannot be
+// opened (nothing lies below a device), everything else (proj.ini, grids) where PROJ finds it.
+const char* DatabaseNowhere(PJ_CONTEXT*, const char* name, void*) {
+    return std::strcmp(name, "proj.db") == 0 ? "/dev/null/proj.db" : nullptr;
+}
+
+// A context of PROJ's that is offline (no network, no grid download) and, withoutDatabase,
+// never opens proj.db. Null when memory runs out.
+PJ_CONTEXT* NewContext(const ProjLibrary& proj, bool withoutDatabase) {
+    PJ_CONTEXT* context = proj.context_create();
+    if (!context) return nullptr;
+    proj.context_set_enable_network(context, 0);
+    if (withoutDatabase) proj.context_set_file_finder(context, DatabaseNowhere, nullptr);
+    return context;
+}
+
 // The steps of a PROJ pipeline that carry a grid, a triangulation or a deformation model:
 // piecewise, not smooth enough for a cubic to stand for over a cell.
 bool HasPiecewiseStep(const std::string& definition) {
-    static const char* const kPiecewise[] = {"hgridshift", "vgridshift", "xyzgridshift", "gridshift",
+    static const char* const kPiecewise[] = {"hgridshift", "vgridshift",  "xyzgridshift", "gridshift",
                                              "tinshift",   "deformation", "defmodel"};
     std::size_t at = 0;
     while (at < definition.size()) {
@@ -96,9 +70,12 @@ bool HasPiecewiseStep(const std::string& definition) {
     return false;
 }
 
-// The side of the cells over which a polynomial may stand for the transformation, in the
-// source system's units: about 4 km, or 0.04 degrees. 0 when the transformation is not one
-// smooth operation, or its system's units are not known.
+// The side of the cells over which a polynomial may stand for the transformation.
+constexpr double kCellMetres = 4000.0;
+constexpr double kCellDegrees = 0.04;
+
+// The cells' side in the source system's units: about 4 km, or 0.04 degrees. 0 when the
+// transformation is not one smooth operation, or its system's units are not known.
 double SmoothCellSize(const ProjLibrary& proj, PJ_CONTEXT* context, PJ* source, PJ* transform) {
     // Null for a set of operations chosen point by point.
     const char* definition = proj.as_proj_string(context, transform, PJ_PROJ_5, nullptr);
@@ -107,12 +84,12 @@ double SmoothCellSize(const ProjLibrary& proj, PJ_CONTEXT* context, PJ* source, 
     if (!system) return 0.0;
     const PJ_COORDINATE_SYSTEM_TYPE type = proj.cs_get_type(context, system);
     double perUnit = 0.0;  // metres or radians
-    const bool known = proj.cs_get_axis_info(context, system, 0, nullptr, nullptr, nullptr, &perUnit, nullptr,
-                                             nullptr, nullptr) != 0;
+    const bool known =
+        proj.cs_get_axis_info(context, system, 0, nullptr, nullptr, nullptr, &perUnit, nullptr, nullptr, nullptr) != 0;
     proj.destroy(system);
     if (!known || !(perUnit > 0.0) || !std::isfinite(perUnit)) return 0.0;
-    if (type == PJ_CS_TYPE_CARTESIAN) return 4000.0 / perUnit;
-    if (type == PJ_CS_TYPE_ELLIPSOIDAL) return 0.04 * M_PI / 180.0 / perUnit;
+    if (type == PJ_CS_TYPE_CARTESIAN) return kCellMetres / perUnit;
+    if (type == PJ_CS_TYPE_ELLIPSOIDAL) return kCellDegrees * M_PI / 180.0 / perUnit;
     return 0.0;
 }
 
@@ -122,19 +99,14 @@ bool LooksLikeLongitudeLatitude(const GeoRect& bounds) {
     return bounds.minX >= -180.0 && bounds.maxX <= 180.0 && bounds.minY >= -90.0 && bounds.maxY <= 90.0;
 }
 
-std::vector<std::string> KnownWgs84Texts() {
-    std::vector<std::string> texts;
-    for (const KnownWgs84& known : kKnownWgs84) texts.emplace_back(known.text);
-    return texts;
-}
-
 // One context and, once Open found a way to WGS84, the transformation in it.
 struct CWgs84Transform::Proj {
     const ProjLibrary* library;
     PJ_CONTEXT* context;
     PJ* transform = nullptr;
-    bool ranOutOfMemory = false;  // PROJ said so in its log
-    double cellSize = 0.0;        // of the cells of TransformForText; 0 for none
+    bool ranOutOfMemory = false;   // PROJ said so in its log
+    bool withoutDatabase = false;  // the context never opens proj.db (NewContext)
+    double cellSize = 0.0;         // of the cells of TransformForText; 0 for none
     std::unique_ptr<CCellApproximation> cells;
 
     Proj(const ProjLibrary* proj, PJ_CONTEXT* ctx) : library(proj), context(ctx) {}
@@ -155,14 +127,14 @@ bool CWgs84Transform::Active() const { return m_proj && m_proj->transform; }
 std::unique_ptr<CWgs84Transform> CWgs84Transform::Clone() const {
     if (!Active()) return nullptr;
     const ProjLibrary* proj = m_proj->library;
-    PJ_CONTEXT* context = proj->context_create();
+    PJ_CONTEXT* context = NewContext(*proj, m_proj->withoutDatabase);
     if (!context) return nullptr;
     auto copy = std::make_unique<CWgs84Transform>();
     copy->m_proj = std::make_unique<Proj>(proj, context);
+    copy->m_proj->withoutDatabase = m_proj->withoutDatabase;
     copy->m_systemName = m_systemName;
-    // As quiet and as offline as the context Open made.
+    // As quiet as the context Open made.
     proj->log_level(context, PJ_LOG_NONE);
-    proj->context_set_enable_network(context, 0);
     // The same operation, or the same set of them to choose from point by point, in the new context.
     copy->m_proj->transform = proj->clone(context, m_proj->transform);
     if (!copy->m_proj->transform) return nullptr;
@@ -184,49 +156,76 @@ PrjVerdict CWgs84Transform::Open(const std::string& prjPath, ProjLoader loadProj
     }
     // Only WKT goes to PROJ: it reads far more than coordinate systems, files included.
     if (!IsPlainWkt(text)) return PrjVerdict::NotUnderstood;
-    if (const char* name = KnownWgs84Name(text)) {
-        m_systemName = name;
+    KnownSystem known;
+    const bool isKnown = FindKnownSystem(text, known);
+    if (isKnown && known.definition.empty()) {
+        m_systemName = known.name;
         return PrjVerdict::Wgs84;
     }
 
     // Without PROJ nothing can be transformed, whatever the .prj says.
     const ProjLibrary* proj = loadProj();
     if (!proj) return PrjVerdict::NoTransformation;
-    PJ_CONTEXT* context = proj->context_create();
+    if (isKnown && OpenKnown(*proj, known)) return PrjVerdict::Transformed;
+    return OpenThroughProj(*proj, text);
+}
+
+void CWgs84Transform::Begin(const ProjLibrary& proj, bool withoutDatabase) {
+    PJ_CONTEXT* context = NewContext(proj, withoutDatabase);
     if (!context) throw std::bad_alloc();  // all a context needs is memory
-    m_proj = std::make_unique<Proj>(proj, context);
-    // Nothing on standard error, and only what is installed: no network, no grid download.
-    proj->log_level(context, PJ_LOG_ERROR);
-    proj->log_func(context, &m_proj->ranOutOfMemory, NoteOutOfMemory);
-    proj->context_set_enable_network(context, 0);
+    m_proj = std::make_unique<Proj>(&proj, context);
+    m_proj->withoutDatabase = withoutDatabase;
+    // Nothing on standard error.
+    proj.log_level(context, PJ_LOG_ERROR);
+    proj.log_func(context, &m_proj->ranOutOfMemory, NoteOutOfMemory);
+}
+
+bool CWgs84Transform::OpenKnown(const ProjLibrary& proj, const KnownSystem& known) {
+    // The pipeline PROJ would find for the system. It needs nothing from PROJ's database, and
+    // opening the database alone takes longer than converting a small layer.
+    Begin(proj, true);
+    m_proj->transform = proj.create(m_proj->context, known.definition.c_str());
+    if (m_proj->ranOutOfMemory) throw std::bad_alloc();
+    if (!m_proj->transform) {
+        // Not expected of any PROJ; the database then has the last word.
+        m_proj.reset();
+        return false;
+    }
+    m_systemName = known.name;
+    m_proj->cellSize = kCellMetres;  // every known projected system is in metres
+    return true;
+}
+
+PrjVerdict CWgs84Transform::OpenThroughProj(const ProjLibrary& proj, const std::string& text) {
+    Begin(proj, false);
+    PJ_CONTEXT* context = m_proj->context;
     // A null answer for want of memory is that, not a verdict on the .prj.
     auto answer = [this](PrjVerdict verdict) {
         if (m_proj->ranOutOfMemory) throw std::bad_alloc();
         return verdict;
     };
 
-    const PjDestroyer destroyer{proj};
-    PjHandle source(proj->create(context, text.c_str()), destroyer);
-    if (!source || !proj->is_crs(source.get())) return answer(PrjVerdict::NotUnderstood);
-    const char* name = proj->get_name(source.get());
+    const PjDestroyer destroyer{&proj};
+    PjHandle source(proj.create(context, text.c_str()), destroyer);
+    if (!source || !proj.is_crs(source.get())) return answer(PrjVerdict::NotUnderstood);
+    const char* name = proj.get_name(source.get());
     m_systemName = name ? name : "";
 
-    PjHandle wgs84(proj->create(context, "EPSG:4326"), destroyer);
+    PjHandle wgs84(proj.create(context, "EPSG:4326"), destroyer);
     if (!wgs84) return answer(PrjVerdict::NoTransformation);
     // EPSG:4326 is latitude first; a shapefile's x is always the longitude, so the axis
     // order does not count. Names do not either: ESRI's GCS_WGS_1984 is WGS 84.
-    if (proj->is_equivalent_to_with_ctx(context, source.get(), wgs84.get(),
-                                        PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS)) {
+    if (proj.is_equivalent_to_with_ctx(context, source.get(), wgs84.get(),
+                                       PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS)) {
         return answer(PrjVerdict::Wgs84);
     }
 
-    PjHandle operation(proj->create_crs_to_crs_from_pj(context, source.get(), wgs84.get(), nullptr, nullptr),
-                       destroyer);
+    PjHandle operation(proj.create_crs_to_crs_from_pj(context, source.get(), wgs84.get(), nullptr, nullptr), destroyer);
     if (!operation) return answer(PrjVerdict::NoTransformation);
     // Longitude first, as KML writes it.
-    m_proj->transform = proj->normalize_for_visualization(context, operation.get());
+    m_proj->transform = proj.normalize_for_visualization(context, operation.get());
     if (!m_proj->transform) return answer(PrjVerdict::NoTransformation);
-    m_proj->cellSize = SmoothCellSize(*proj, context, source.get(), m_proj->transform);
+    m_proj->cellSize = SmoothCellSize(proj, context, source.get(), m_proj->transform);
     return answer(PrjVerdict::Transformed);
 }
 

@@ -2,16 +2,18 @@
 // KML coordinates are WGS84 longitude and latitude. A shapefile in another coordinate system
 // says so in the .prj beside it; this turns its coordinates into longitude and latitude with
 // PROJ, offline and quietly (no network, no grid download, no log output). PROJ is loaded only
-// for a .prj that needs it.
+// for a .prj that needs it, and the commonest systems are known by their text
+// (spatial/detail/knownsystems.h) rather than read through PROJ's database.
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "common/geotypes.h"
 
 // PROJ's functions as the library loaded them; the library's own.
 struct ProjLibrary;
+// A system known by its .prj text.
+struct KnownSystem;
 
 // Gives PROJ's functions, or null when PROJ cannot be loaded.
 using ProjLoader = const ProjLibrary* (*)();
@@ -19,15 +21,12 @@ using ProjLoader = const ProjLibrary* (*)();
 // True when the bounds could be longitude and latitude (within -180..180, -90..90).
 bool LooksLikeLongitudeLatitude(const GeoRect& bounds);
 
-// The WGS84 longitude/latitude texts recognised without asking PROJ.
-std::vector<std::string> KnownWgs84Texts();
-
 // What the .prj says, as far as the conversion is concerned.
 enum class PrjVerdict {
-    None,            // no .prj: coordinates are written as stored
-    Wgs84,           // WGS84 longitude/latitude already: written as stored
-    Transformed,     // another system: every vertex is transformed to WGS84 lon/lat
-    NotUnderstood,   // not a WKT coordinate system that PROJ reads
+    None,              // no .prj: coordinates are written as stored
+    Wgs84,             // WGS84 longitude/latitude already: written as stored
+    Transformed,       // another system: every vertex is transformed to WGS84 lon/lat
+    NotUnderstood,     // not a WKT coordinate system that PROJ reads
     NoTransformation,  // PROJ reads it but knows no way from it to WGS84, or PROJ is missing
 };
 
@@ -80,6 +79,12 @@ public:
 
 private:
     struct Proj;  // PROJ's context and transformation
+    // A new context of PROJ's for Open, quiet and offline; withoutDatabase, it never opens proj.db.
+    void Begin(const ProjLibrary& proj, bool withoutDatabase);
+    // The transformation of a system known by its text; false when PROJ did not make it.
+    bool OpenKnown(const ProjLibrary& proj, const KnownSystem& known);
+    // PROJ's reading of the text and its way from there to WGS84.
+    PrjVerdict OpenThroughProj(const ProjLibrary& proj, const std::string& text);
     std::unique_ptr<Proj> m_proj;
     std::string m_systemName;
 };

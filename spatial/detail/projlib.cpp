@@ -36,13 +36,13 @@ bool LoadProjLibrary(const char* name, ProjLibrary& into) {
     }
     t_loadRanOutOfMemory = false;
 #define VANTREL_BIND(member) Bind(library, "proj_" #member, into.member)
-    return VANTREL_BIND(context_create) && VANTREL_BIND(context_destroy) &&
-           VANTREL_BIND(context_set_enable_network) && VANTREL_BIND(log_level) && VANTREL_BIND(log_func) &&
-           VANTREL_BIND(create) && VANTREL_BIND(destroy) && VANTREL_BIND(get_name) &&
-           VANTREL_BIND(is_crs) && VANTREL_BIND(is_equivalent_to_with_ctx) &&
-           VANTREL_BIND(create_crs_to_crs_from_pj) && VANTREL_BIND(normalize_for_visualization) &&
-           VANTREL_BIND(trans_generic) && VANTREL_BIND(clone) && VANTREL_BIND(as_proj_string) &&
-           VANTREL_BIND(crs_get_coordinate_system) && VANTREL_BIND(cs_get_type) && VANTREL_BIND(cs_get_axis_info);
+    return VANTREL_BIND(context_create) && VANTREL_BIND(context_destroy) && VANTREL_BIND(context_set_enable_network) &&
+           VANTREL_BIND(context_set_file_finder) && VANTREL_BIND(log_level) && VANTREL_BIND(log_func) &&
+           VANTREL_BIND(create) && VANTREL_BIND(destroy) && VANTREL_BIND(get_name) && VANTREL_BIND(is_crs) &&
+           VANTREL_BIND(is_equivalent_to_with_ctx) && VANTREL_BIND(create_crs_to_crs_from_pj) &&
+           VANTREL_BIND(normalize_for_visualization) && VANTREL_BIND(trans_generic) && VANTREL_BIND(clone) &&
+           VANTREL_BIND(as_proj_string) && VANTREL_BIND(crs_get_coordinate_system) && VANTREL_BIND(cs_get_type) &&
+           VANTREL_BIND(cs_get_axis_info);
 #undef VANTREL_BIND
 }
 

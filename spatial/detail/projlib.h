@@ -11,6 +11,7 @@ struct ProjLibrary {
     decltype(&proj_context_create) context_create = nullptr;
     decltype(&proj_context_destroy) context_destroy = nullptr;
     decltype(&proj_context_set_enable_network) context_set_enable_network = nullptr;
+    decltype(&proj_context_set_file_finder) context_set_file_finder = nullptr;
     decltype(&proj_log_level) log_level = nullptr;
     decltype(&proj_log_func) log_func = nullptr;
     decltype(&proj_create) create = nullptr;

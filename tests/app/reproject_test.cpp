@@ -32,7 +32,6 @@ using shapewriter::Reversed;
 using shapewriter::Shape;
 using Messages = std::vector<std::string>;
 
-
 // WGS 84 as GDAL writes OGC WKT, with the authority and latitude-first axes.
 const char* const kOgcWgs84Prj =
     "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563,AUTHORITY[\"EPSG\","
@@ -57,7 +56,8 @@ std::vector<Shape> ManyUtmShapes(int count, int far = -1) {
         if (i == far) {
             shapes.push_back(Shape{{Rectangle(1e30, 1e30, 2e30, 2e30)}});
         } else if (i % 3 == 0) {
-            shapes.push_back(Shape{{Rectangle(x, y, x + 60, y + 40), Reversed(Rectangle(x + 20, y + 10, x + 40, y + 30))}});
+            shapes.push_back(
+                Shape{{Rectangle(x, y, x + 60, y + 40), Reversed(Rectangle(x + 20, y + 10, x + 40, y + 30))}});
         } else if (i % 3 == 1) {
             shapes.push_back(Shape{{Rectangle(x, y, x + 20, y + 20), Rectangle(x + 30, y, x + 50, y + 20)}});
         } else {
@@ -212,29 +212,34 @@ std::string ConvertOnProcessors(const ConversionRequest& r, const std::vector<in
     return doc;
 }
 
+// In a system known by its text and in one read through PROJ's database alike.
 TEST(Reproject, AProjectedLayerGivesTheSameBytesOnOneProcessorAndOnSeveral) {
-    TestDir dir;
     // Enough blocks to be formatted on workers where there are processors to spare.
     const std::vector<Shape> shapes = ManyUtmShapes(3000);
-    ASSERT_TRUE(shapewriter::WriteShapes(dir.File("city.shp"), shapewriter::kPolygon, shapes));
-    ASSERT_TRUE(shapewriter::WriteText(dir.File("city.prj"), kUtm33nPrj));
-    const ConversionRequest r = Request(dir);
+    const std::vector<Vertex> want = IndependentlyTransformed(shapes);
     const std::vector<int> processors = AllowedProcessors();
     ASSERT_FALSE(processors.empty());
+    for (const char* prj : {kUtm33nPrj, kEtrs89Utm33nPrj}) {
+        TestDir dir;
+        ASSERT_TRUE(shapewriter::WriteShapes(dir.File("city.shp"), shapewriter::kPolygon, shapes));
+        ASSERT_TRUE(shapewriter::WriteText(dir.File("city.prj"), prj));
+        const ConversionRequest r = Request(dir);
 
-    // One processor: no workers, every placemark transformed on this thread.
-    const std::string alone = ConvertOnProcessors(r, processors, 1);
-    const std::vector<Vertex> got = VertexLines(alone);
-    const std::vector<Vertex> want = IndependentlyTransformed(shapes);
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); i += 97) {
-        EXPECT_NEAR(got[i].x, want[i].x, 0.6e-6) << "vertex " << i;
-        EXPECT_NEAR(got[i].y, want[i].y, 0.6e-6) << "vertex " << i;
-    }
-    // Two processors (one worker) and four (three), where this machine has them.
-    for (std::size_t count : {2u, 4u}) {
-        if (count > processors.size()) continue;
-        EXPECT_TRUE(SameBytes(ConvertOnProcessors(r, processors, count), alone)) << count << " processors";
+        // One processor: no workers, every placemark transformed on this thread.
+        const std::string alone = ConvertOnProcessors(r, processors, 1);
+        const std::vector<Vertex> got = VertexLines(alone);
+        ASSERT_EQ(got.size(), want.size()) << prj;
+        // ETRS89 is WGS 84 to well within a millionth of a degree, as PROJ takes it.
+        for (std::size_t i = 0; i < got.size(); i += 97) {
+            EXPECT_NEAR(got[i].x, want[i].x, 0.6e-6) << prj << " vertex " << i;
+            EXPECT_NEAR(got[i].y, want[i].y, 0.6e-6) << prj << " vertex " << i;
+        }
+        // Two processors (one worker) and four (three), where this machine has them.
+        for (std::size_t count : {2u, 4u}) {
+            if (count > processors.size()) continue;
+            EXPECT_TRUE(SameBytes(ConvertOnProcessors(r, processors, count), alone))
+                << prj << ", " << count << " processors";
+        }
     }
 }
 
@@ -244,8 +249,8 @@ TEST(Reproject, EveryVertexOfARingThatDoesNotCloseIsTransformedToo) {
     const shapewriter::Ring open = {{600000, 5340000}, {600000, 5340040}, {600060, 5340040}, {600060, 5340000}};
     const shapewriter::Ring nearlyClosed = {{600100, 5340000}, {600100, 5340040}, {600160, 5340040}, {600100, 5340001}};
     const shapewriter::Ring single = {{600300, 5340000}};
-    const std::vector<Shape> shapes = {Shape{{open}}, Shape{{nearlyClosed, Rectangle(600200, 5340000, 600260, 5340040)}},
-                                       Shape{{single}}};
+    const std::vector<Shape> shapes = {
+        Shape{{open}}, Shape{{nearlyClosed, Rectangle(600200, 5340000, 600260, 5340040)}}, Shape{{single}}};
     TestDir dir;
     ASSERT_TRUE(shapewriter::WriteShapes(dir.File("city.shp"), shapewriter::kPolygon, shapes));
     ASSERT_TRUE(shapewriter::WriteText(dir.File("city.prj"), kUtm33nPrj));
@@ -326,36 +331,39 @@ const Messages kNotTransformed{"Coordinates are not transformed.", "Completed"};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReprojectFailures,
-    ::testing::Values(
-        PrjFailure{"garbage", "this is not WKT", UtmShapes(), ConversionOutcome::PrjNotUnderstood, kNotUnderstood},
-        PrjFailure{"a code, which is no WKT", "EPSG:32633", UtmShapes(), ConversionOutcome::PrjNotUnderstood,
-                   kNotUnderstood},
-        PrjFailure{"a URN", "urn:ogc:def:crs:EPSG::32633", UtmShapes(), ConversionOutcome::PrjNotUnderstood,
-                   kNotUnderstood},
-        PrjFailure{"a PROJ string of a coordinate system",
-                   "+proj=utm +zone=33 +datum=WGS84 +units=m +no_defs +type=crs", UtmShapes(),
-                   ConversionOutcome::PrjNotUnderstood, kNotUnderstood},
-        PrjFailure{"an init file", "+init=epsg:32633", UtmShapes(), ConversionOutcome::PrjNotUnderstood,
-                   kNotUnderstood},
-        PrjFailure{"WKT whose PROJ4 extension names a file",
-                   std::string(kUtm33nPrj).insert(std::string(kUtm33nPrj).size() - 1,
-                                                  ",EXTENSION[\"PROJ4\",\"+proj=utm +zone=33 +datum=WGS84 "
-                                                  "+nadgrids=/usr/share/proj/ntv1_can.dat\"]"),
-                   UtmShapes(), ConversionOutcome::PrjNotUnderstood, kNotUnderstood},
-        PrjFailure{"WKT cut short", std::string(kUtm33nPrj).substr(0, 120), UtmShapes(),
-                   ConversionOutcome::PrjNotUnderstood, kNotUnderstood},
-        PrjFailure{"a projection that is no coordinate system", "+proj=utm +zone=33", UtmShapes(),
-                   ConversionOutcome::PrjNotUnderstood, kNotUnderstood},
-        PrjFailure{"a local system with no way to WGS84",
-                   "LOCAL_CS[\"site grid\",LOCAL_DATUM[\"site\",0],UNIT[\"metre\",1],AXIS[\"X\",EAST],"
-                   "AXIS[\"Y\",NORTH]]",
-                   UtmShapes(), ConversionOutcome::NotTransformed, kNotTransformed},
-        PrjFailure{"a vertex far outside the projection", kUtm33nPrj,
-                   {UtmShapes()[0], Shape{{Rectangle(1e30, 1e30, 2e30, 2e30)}}}, ConversionOutcome::NotTransformed,
-                   kNotTransformed},
-        // Formatted on workers where there are processors to spare, the block in a late batch.
-        PrjFailure{"a vertex far outside the projection in a large layer", kUtm33nPrj, ManyUtmShapes(3000, 2600),
-                   ConversionOutcome::NotTransformed, kNotTransformed}));
+    ::testing::Values(PrjFailure{"garbage", "this is not WKT", UtmShapes(), ConversionOutcome::PrjNotUnderstood,
+                                 kNotUnderstood},
+                      PrjFailure{"a code, which is no WKT", "EPSG:32633", UtmShapes(),
+                                 ConversionOutcome::PrjNotUnderstood, kNotUnderstood},
+                      PrjFailure{"a URN", "urn:ogc:def:crs:EPSG::32633", UtmShapes(),
+                                 ConversionOutcome::PrjNotUnderstood, kNotUnderstood},
+                      PrjFailure{"a PROJ string of a coordinate system",
+                                 "+proj=utm +zone=33 +datum=WGS84 +units=m +no_defs +type=crs", UtmShapes(),
+                                 ConversionOutcome::PrjNotUnderstood, kNotUnderstood},
+                      PrjFailure{"an init file", "+init=epsg:32633", UtmShapes(), ConversionOutcome::PrjNotUnderstood,
+                                 kNotUnderstood},
+                      PrjFailure{"WKT whose PROJ4 extension names a file",
+                                 std::string(kUtm33nPrj)
+                                     .insert(std::string(kUtm33nPrj).size() - 1,
+                                             ",EXTENSION[\"PROJ4\",\"+proj=utm +zone=33 +datum=WGS84 "
+                                             "+nadgrids=/usr/share/proj/ntv1_can.dat\"]"),
+                                 UtmShapes(), ConversionOutcome::PrjNotUnderstood, kNotUnderstood},
+                      PrjFailure{"WKT cut short", std::string(kUtm33nPrj).substr(0, 120), UtmShapes(),
+                                 ConversionOutcome::PrjNotUnderstood, kNotUnderstood},
+                      PrjFailure{"a projection that is no coordinate system", "+proj=utm +zone=33", UtmShapes(),
+                                 ConversionOutcome::PrjNotUnderstood, kNotUnderstood},
+                      PrjFailure{"a local system with no way to WGS84",
+                                 "LOCAL_CS[\"site grid\",LOCAL_DATUM[\"site\",0],UNIT[\"metre\",1],AXIS[\"X\",EAST],"
+                                 "AXIS[\"Y\",NORTH]]",
+                                 UtmShapes(), ConversionOutcome::NotTransformed, kNotTransformed},
+                      PrjFailure{"a vertex far outside the projection",
+                                 kUtm33nPrj,
+                                 {UtmShapes()[0], Shape{{Rectangle(1e30, 1e30, 2e30, 2e30)}}},
+                                 ConversionOutcome::NotTransformed,
+                                 kNotTransformed},
+                      // Formatted on workers where there are processors to spare, the block in a late batch.
+                      PrjFailure{"a vertex far outside the projection in a large layer", kUtm33nPrj,
+                                 ManyUtmShapes(3000, 2600), ConversionOutcome::NotTransformed, kNotTransformed}));
 
 // An empty .prj, or one of blanks only, says nothing: the conversion goes as without a .prj,
 // warning and all, and the coordinates are written as stored.

@@ -1,5 +1,5 @@
 // The WGS84 transform on its own: what it makes of each kind of .prj, the texts it knows
-// without PROJ, and when it asks for PROJ at all.
+// without reading them through PROJ, and when it asks for PROJ at all.
 #include "spatial/reproject.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/fixed6.h"
+#include "spatial/detail/knownsystems.h"
 #include "spatial/detail/prjtext.h"
 #include "spatial/detail/projlib.h"
 #include "tests/support/prjtexts.h"
@@ -20,7 +21,6 @@
 #include "tools/shapewriter.h"
 
 namespace {
-
 
 // The British National Grid as ESRI writes it: OSGB 1936, whose way to WGS 84 PROJ chooses
 // point by point among several.
@@ -45,9 +45,9 @@ TEST(Reproject, TransformNamesTheSystemAndTellsWgs84Apart) {
         PrjVerdict verdict;
         const char* name;
     };
-    for (const Case& c : {Case{kUtm33nPrj, PrjVerdict::Transformed, "WGS 84 / UTM zone 33N"},
-                          Case{shapewriter::kWgs84Prj, PrjVerdict::Wgs84, "WGS 84"},
-                          Case{"nonsense", PrjVerdict::NotUnderstood, ""}}) {
+    for (const Case& c :
+         {Case{kUtm33nPrj, PrjVerdict::Transformed, "WGS 84 / UTM zone 33N"},
+          Case{shapewriter::kWgs84Prj, PrjVerdict::Wgs84, "WGS 84"}, Case{"nonsense", PrjVerdict::NotUnderstood, ""}}) {
         ASSERT_TRUE(shapewriter::WriteText(dir.File("x.prj"), c.prj));
         CWgs84Transform transform;
         EXPECT_EQ(transform.Open(dir.File("x.prj")), c.verdict) << c.prj;
@@ -128,8 +128,7 @@ TEST(Reproject, EveryWgs84TextKnownWithoutProjIsWgs84ToProjToo) {
     for (const std::string& text : KnownWgs84Texts()) {
         PJ* crs = proj_create(ctx, text.c_str());
         ASSERT_NE(crs, nullptr) << text;
-        EXPECT_TRUE(proj_is_equivalent_to_with_ctx(ctx, crs, wgs84,
-                                                   PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS))
+        EXPECT_TRUE(proj_is_equivalent_to_with_ctx(ctx, crs, wgs84, PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS))
             << text;
         EXPECT_STREQ(proj_get_name(crs), "WGS 84") << text;
         proj_destroy(crs);
@@ -146,6 +145,119 @@ TEST(Reproject, EveryWgs84TextKnownWithoutProjIsWgs84ToProjToo) {
     }
     proj_destroy(wgs84);
     proj_context_destroy(ctx);
+}
+
+// PROJ's own reading of a .prj text and its way from there to WGS84 longitude, latitude,
+// through its database, as the transform takes it for any text it does not know.
+struct ProjReading {
+    std::string name, definition;
+    PJ* transform = nullptr;  // owned by the reader's context
+};
+
+class ProjReader {
+public:
+    ProjReader() : m_ctx(proj_context_create()), m_wgs84(nullptr) {
+        proj_log_level(m_ctx, PJ_LOG_NONE);
+        proj_context_set_enable_network(m_ctx, 0);
+        m_wgs84 = proj_create(m_ctx, "EPSG:4326");
+    }
+    ~ProjReader() {
+        for (PJ* pj : m_made) proj_destroy(pj);
+        proj_destroy(m_wgs84);
+        proj_context_destroy(m_ctx);
+    }
+    ProjReader(const ProjReader&) = delete;
+    ProjReader& operator=(const ProjReader&) = delete;
+
+    bool Read(const std::string& text, ProjReading& into) {
+        PJ* crs = Keep(proj_create(m_ctx, text.c_str()));
+        if (!crs || !m_wgs84) return false;
+        into.name = proj_get_name(crs);
+        PJ* operation = Keep(proj_create_crs_to_crs_from_pj(m_ctx, crs, m_wgs84, nullptr, nullptr));
+        into.transform = operation ? Keep(proj_normalize_for_visualization(m_ctx, operation)) : nullptr;
+        if (!into.transform) return false;
+        const char* definition = proj_as_proj_string(m_ctx, into.transform, PJ_PROJ_5, nullptr);
+        into.definition = definition ? definition : "";
+        return true;
+    }
+
+private:
+    PJ* Keep(PJ* pj) {
+        if (pj) m_made.push_back(pj);
+        return pj;
+    }
+    PJ_CONTEXT* m_ctx;
+    PJ* m_wgs84;
+    std::vector<PJ*> m_made;
+};
+
+// A system known by its text is what PROJ reads in it: the same name, the same pipeline, and,
+// through the transform, the very numbers PROJ's own way gives, bit for bit.
+TEST(Reproject, EveryProjectedTextKnownWithoutReadingItIsProjsOwnReading) {
+    ProjReader reader;
+    const std::vector<std::string> texts = KnownProjectedTexts();
+    ASSERT_FALSE(texts.empty());
+    for (const std::string& text : texts) {
+        KnownSystem known;
+        ASSERT_TRUE(FindKnownSystem(text, known)) << text;
+        ProjReading proj;
+        ASSERT_TRUE(reader.Read(text, proj)) << text;
+        EXPECT_EQ(known.name, proj.name) << text;
+        EXPECT_EQ(known.definition, proj.definition) << text;
+
+        TestDir dir;
+        ASSERT_TRUE(shapewriter::WriteText(dir.File("x.prj"), text));
+        CWgs84Transform transform;
+        ASSERT_EQ(transform.Open(dir.File("x.prj")), PrjVerdict::Transformed) << text;
+        EXPECT_EQ(transform.SystemName(), proj.name) << text;
+        // Across the zone's middle, some 45 degrees north or (by the false northing) south.
+        std::vector<double> x, y;
+        SpreadPoints(500000, 5000000, x, y);
+        std::vector<double> wantX = x, wantY = y;
+        proj_trans_generic(proj.transform, PJ_FWD, wantX.data(), sizeof(double), wantX.size(), wantY.data(),
+                           sizeof(double), wantY.size(), nullptr, 0, 0, nullptr, 0, 0);
+        const std::size_t good = x.size() - 1;
+        ASSERT_TRUE(transform.Transform(x.data(), y.data(), good)) << text;
+        EXPECT_FALSE(transform.Transform(&x[good], &y[good], 1)) << text;
+        EXPECT_EQ(std::memcmp(x.data(), wantX.data(), good * sizeof(double)), 0) << text;
+        EXPECT_EQ(std::memcmp(y.data(), wantY.data(), good * sizeof(double)), 0) << text;
+    }
+}
+
+// Texts a hair away from a known one are read by PROJ, whatever it makes of them.
+TEST(Reproject, TextsNearAKnownOneAreNotTakenForIt) {
+    const std::string utm = kUtm33nPrj;
+    auto replaced = [&utm](const std::string& from, const std::string& to) {
+        std::string text = utm;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const std::string texts[] = {
+        replaced("Central_Meridian\",15.0", "Central_Meridian\",21.0"),  // zone 34's meridian
+        replaced("Zone_33N", "Zone_34N"),
+        replaced("Zone_33N", "Zone_33"),
+        replaced("Zone_33N", "Zone_0N"),
+        replaced("Zone_33N", "Zone_033N"),
+        replaced("Zone_33N", "zone_33N"),
+        replaced("False_Northing\",0.0", "False_Northing\",10000000.0"),  // the south's, under the north's name
+        replaced("0.9996", "0.9999"),
+        replaced("D_WGS_1984", "D_North_American_1983"),
+        replaced("6378137.0", "6378137"),  // one number of the other spelling among the first's
+        replaced("UNIT[\"Meter\",1.0]", "UNIT[\"Foot_US\",0.3048006096012192]"),
+        utm.substr(0, utm.size() - 1),
+        utm + "]",
+    };
+    for (const std::string& text : texts) {
+        KnownSystem known;
+        EXPECT_FALSE(FindKnownSystem(text, known)) << text;
+    }
+    // Spread over lines and indented, as some tools write it, a known text is still known.
+    std::string spread = utm;
+    for (std::size_t at = spread.find(','); at != std::string::npos; at = spread.find(',', at + 3))
+        spread.replace(at, 1, ",\r\n ");
+    KnownSystem known;
+    ASSERT_TRUE(FindKnownSystem(spread, known));
+    EXPECT_EQ(known.name, "WGS 84 / UTM zone 33N");
 }
 
 TEST(Reproject, ProjIsLoadedOnceWithEveryFunction) {
