@@ -79,57 +79,52 @@ void CPlacemarkWriter::FlushChunk() {
 }
 
 bool CPlacemarkWriter::TransformRings() {
-    std::vector<double>& x = m_buffer.x;
-    std::vector<double>& y = m_buffer.y;
-    if (!m_rings.inBuffer) {
-        // The rings, one after another, out of the geometry's arrays; the starts follow suit.
-        std::vector<int>& starts = m_buffer.starts;
-        x.clear();
-        y.clear();
-        int from = starts[0];
-        starts[0] = 0;
-        for (int r = 0; r < m_rings.partCount; ++r) {
-            const int to = starts[static_cast<std::size_t>(r) + 1];
-            x.insert(x.end(), m_rings.x + from, m_rings.x + to);
-            y.insert(y.end(), m_rings.y + from, m_rings.y + to);
-            starts[static_cast<std::size_t>(r) + 1] = static_cast<int>(x.size());
-            from = to;
-        }
-        m_rings.x = x.data();
-        m_rings.y = y.data();
-        m_rings.starts = starts.data();
-        m_rings.inBuffer = true;
-    }
+    // The rings lie one after another from the first one's start, in the geometry's arrays or
+    // in m_buffer; they are transformed into m_projected, and stay as they are for a ring that
+    // is to be transformed again exactly.
+    m_source = m_rings;
+    const int parts = m_rings.partCount;
+    const int first = parts > 0 ? m_rings.Begin(0) : 0;
+    const std::size_t total = parts > 0 ? static_cast<std::size_t>(m_rings.End(parts - 1) - first) : 0;
+    m_projected.x.resize(total);
+    m_projected.y.resize(total);
+    m_projected.starts.resize(static_cast<std::size_t>(parts) + 1);
+    for (int r = 0; r <= parts; ++r) m_projected.starts[static_cast<std::size_t>(r)] = m_rings.starts[r] - first;
+    double* x = m_projected.x.data();
+    double* y = m_projected.y.data();
     // A ring's last vertex is most often its first again, and PROJ gives the same point the
     // same numbers every time: that one is transformed once, ring by ring. (Bit for bit the
     // same, so that a -0 is not taken for a 0.)
     auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    // Kept for a ring whose direction the transform's text-exact answers might not settle.
-    if (m_layout == RingLayout::Organised) {
-        m_source.x.assign(x.begin(), x.end());
-        m_source.y.assign(y.begin(), y.end());
-    }
-    for (int r = 0; r < m_rings.partCount; ++r) {
-        const int begin = m_rings.Begin(r), last = m_rings.End(r) - 1;
-        const bool closed = last > begin && same(x[begin], x[last]) && same(y[begin], y[last]);
-        const std::size_t count = static_cast<std::size_t>(last + 1 - begin) - (closed ? 1 : 0);
-        if (!m_transform->TransformForText(x.data() + begin, y.data() + begin, count, m_approximate)) return false;
+    for (int r = 0; r < parts; ++r) {
+        const int from = m_rings.Begin(r), last = m_rings.End(r) - 1;
+        const int to = from - first;
+        const bool closed =
+            last > from && same(m_rings.x[from], m_rings.x[last]) && same(m_rings.y[from], m_rings.y[last]);
+        const std::size_t count = static_cast<std::size_t>(last + 1 - from) - (closed ? 1 : 0);
+        if (!m_transform->TransformForText(m_rings.x + from, m_rings.y + from, x + to, y + to, count, m_approximate))
+            return false;
         if (closed) {
-            x[last] = x[begin];
-            y[last] = y[begin];
+            x[last - first] = x[to];
+            y[last - first] = y[to];
         }
     }
+    m_rings.x = x;
+    m_rings.y = y;
+    m_rings.starts = m_projected.starts.data();
+    m_rings.inBuffer = true;
     return true;
 }
 
 void CPlacemarkWriter::TransformRingExactly(int ring) {
-    const int begin = m_rings.Begin(ring), end = m_rings.End(ring);
-    double* x = m_buffer.x.data();
-    double* y = m_buffer.y.data();
-    std::copy(m_source.x.begin() + begin, m_source.x.begin() + end, x + begin);
-    std::copy(m_source.y.begin() + begin, m_source.y.begin() + end, y + begin);
+    const int from = m_source.Begin(ring), to = m_rings.Begin(ring);
+    const std::size_t count = static_cast<std::size_t>(m_source.End(ring) - from);
+    double* x = m_projected.x.data() + to;
+    double* y = m_projected.y.data() + to;
+    std::copy(m_source.x + from, m_source.x + from + count, x);
+    std::copy(m_source.y + from, m_source.y + from + count, y);
     // Every vertex of it transformed before, so none fails now.
-    m_transform->Transform(x + begin, y + begin, static_cast<std::size_t>(end - begin));
+    m_transform->Transform(x, y, count);
 }
 
 void CPlacemarkWriter::WriteRing(int ring, std::string_view head, std::string_view tail) {

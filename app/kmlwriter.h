@@ -89,7 +89,7 @@ public:
     PlacemarkResult Write(CGeometry& geometry, double height, const PlacemarkText& text = PlacemarkText());
 
 private:
-    // Copies the rings into the buffer (unless they are there already) and transforms them.
+    // Transforms the rings into m_projected and views them there.
     bool TransformRings();
     // Transforms ring again from its stored coordinates, with PROJ's own numbers.
     void TransformRingExactly(int ring);
@@ -111,10 +111,11 @@ private:
     std::string* m_text;
     RingLayout m_layout;
     const CWgs84Transform* m_transform;
-    CoordinateView m_rings;  // the placemark's coordinates, in m_buffer or in the geometry
+    CoordinateView m_rings;  // the placemark's coordinates: in the geometry, m_buffer or m_projected
     CoordinateBuffer m_buffer;
-    CoordinateBuffer m_source;  // the stored coordinates of the rings in m_buffer (organised layout)
-    bool m_approximate = false;  // the transform may have answered within a hair of PROJ
+    CoordinateView m_source;       // the stored coordinates, once m_rings views m_projected
+    CoordinateBuffer m_projected;  // the transformed coordinates
+    bool m_approximate = false;    // the transform may have answered within a hair of PROJ
     CRingOrganiser m_organiser;
     std::vector<char> m_chunk;
     std::size_t m_used = 0;

@@ -57,7 +57,7 @@ void TransformCity(benchmark::State& state) {
         y = sourceY;
         for (std::size_t at = 0; at < x.size(); at += 5) {
             bool approximate = false;
-            const bool done = ForText ? transform->TransformForText(&x[at], &y[at], 5, approximate)
+            const bool done = ForText ? transform->TransformForText(&x[at], &y[at], &x[at], &y[at], 5, approximate)
                                       : transform->Transform(&x[at], &y[at], 5);
             benchmark::DoNotOptimize(done);
         }

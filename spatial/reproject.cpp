@@ -2,6 +2,7 @@
 
 #include <proj.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -243,10 +244,15 @@ bool CWgs84Transform::Transform(double* x, double* y, std::size_t count) const {
 
 static_assert(CWgs84Transform::kTextTolerance == CCellApproximation::kTolerance, "one tolerance");
 
-bool CWgs84Transform::TransformForText(double* x, double* y, std::size_t count, bool& approximate) const {
+bool CWgs84Transform::TransformForText(const double* inX, const double* inY, double* outX, double* outY,
+                                       std::size_t count, bool& approximate) const {
     approximate = false;
     if (!Active()) return false;
-    if (m_proj->cellSize <= 0.0) return Transform(x, y, count);
+    if (m_proj->cellSize <= 0.0) {
+        if (outX != inX) std::copy(inX, inX + count, outX);
+        if (outY != inY) std::copy(inY, inY + count, outY);
+        return Transform(outX, outY, count);
+    }
     if (!m_proj->cells) {
         auto exact = [](const void* self, double* px, double* py, std::size_t n) {
             return static_cast<const CWgs84Transform*>(self)->Transform(px, py, n);
@@ -254,5 +260,5 @@ bool CWgs84Transform::TransformForText(double* x, double* y, std::size_t count, 
         m_proj->cells = std::make_unique<CCellApproximation>(m_proj->cellSize, exact, this);
     }
     approximate = true;
-    return m_proj->cells->Transform(x, y, count);
+    return m_proj->cells->Transform(inX, inY, outX, outY, count);
 }

@@ -67,7 +67,8 @@ public:
     // How far from PROJ's numbers TransformForText may answer, in degrees.
     static constexpr double kTextTolerance = 1e-9;
 
-    // Transforms as Transform does, for numbers that are written with six decimals (printf
+    // Transforms count points from (inX, inY) into (outX, outY), which may be the same arrays,
+    // as Transform does, for numbers that are written with six decimals (printf
     // "%.6f"): a point may come back within kTextTolerance of PROJ's numbers rather than on
     // them, but never where any number that close has another six-decimal text than PROJ's.
     // For a smooth transformation (no grids, one operation everywhere) most points are
@@ -75,7 +76,8 @@ public:
     // own answers, many times faster than PROJ; every other point goes to PROJ. approximate
     // says whether any point may have been answered so. Keeps a cache: the same thread-safety
     // as the transform itself.
-    bool TransformForText(double* x, double* y, std::size_t count, bool& approximate) const;
+    bool TransformForText(const double* inX, const double* inY, double* outX, double* outY, std::size_t count,
+                          bool& approximate) const;
 
 private:
     struct Proj;  // PROJ's context and transformation

@@ -195,11 +195,13 @@ const CCellApproximation::Cell& CCellApproximation::CellAt(std::int64_t column, 
     return *m_last;
 }
 
-bool CCellApproximation::Transform(double* x, double* y, std::size_t count) {
+bool CCellApproximation::Transform(const double* inX, const double* inY, double* outX, double* outY,
+                                   std::size_t count) {
     m_pending.clear();
     const double perHalf = 1.0 / m_halfSize;
     for (std::size_t i = 0; i < count; ++i) {
-        const double column = x[i] * m_perCell, row = y[i] * m_perCell;
+        const double x = inX[i], y = inY[i];
+        const double column = x * m_perCell, row = y * m_perCell;
         // A NaN fails both tests too.
         if (!(std::fabs(column) < kIndexLimit && std::fabs(row) < kIndexLimit)) {
             m_pending.push_back(i);
@@ -210,28 +212,29 @@ bool CCellApproximation::Transform(double* x, double* y, std::size_t count) {
             m_pending.push_back(i);
             continue;
         }
-        const Powers u((x[i] - cell.centreX) * perHalf), v((y[i] - cell.centreY) * perHalf);
+        const Powers u((x - cell.centreX) * perHalf), v((y - cell.centreY) * perHalf);
         const Pair out = Evaluate(cell.out, u, v);
         if (!SixDecimalTextIsSettled(out[0], kTolerance) || !SixDecimalTextIsSettled(out[1], kTolerance)) {
             m_pending.push_back(i);
             continue;
         }
-        x[i] = out[0];
-        y[i] = out[1];
+        outX[i] = out[0];
+        outY[i] = out[1];
     }
     m_approximated += count - m_pending.size();
     m_answeredExactly += m_pending.size();
     if (m_pending.empty()) return true;
+    // A pending point's input is still there, whether or not the arrays are the same.
     m_pendingX.resize(m_pending.size());
     m_pendingY.resize(m_pending.size());
     for (std::size_t p = 0; p < m_pending.size(); ++p) {
-        m_pendingX[p] = x[m_pending[p]];
-        m_pendingY[p] = y[m_pending[p]];
+        m_pendingX[p] = inX[m_pending[p]];
+        m_pendingY[p] = inY[m_pending[p]];
     }
     const bool transformed = m_exactTransform(m_context, m_pendingX.data(), m_pendingY.data(), m_pending.size());
     for (std::size_t p = 0; p < m_pending.size(); ++p) {
-        x[m_pending[p]] = m_pendingX[p];
-        y[m_pending[p]] = m_pendingY[p];
+        outX[m_pending[p]] = m_pendingX[p];
+        outY[m_pending[p]] = m_pendingY[p];
     }
     return transformed;
 }

@@ -38,9 +38,10 @@ public:
     // cellSize: the side of a cell in source units, finite and above 0.
     CCellApproximation(double cellSize, Exact exact, const void* context);
 
-    // Transforms count points in place: each either exactly or within kTolerance, with the
-    // exact answer's six-decimal text. False when a point does not transform exactly.
-    bool Transform(double* x, double* y, std::size_t count);
+    // Transforms count points from (inX, inY) into (outX, outY), which may be the same
+    // arrays: each either exactly or within kTolerance, with the exact answer's six-decimal
+    // text. False when a point does not transform exactly.
+    bool Transform(const double* inX, const double* inY, double* outX, double* outY, std::size_t count);
 
     // How many points were answered from a polynomial and how many exactly; for tests.
     std::uint64_t Approximated() const { return m_approximated; }

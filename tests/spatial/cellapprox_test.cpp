@@ -105,21 +105,35 @@ void CityPoints(std::vector<double>& x, std::vector<double>& y) {
     }
 }
 
+// Transforms the points where they are.
+bool InPlace(CCellApproximation& cells, double* x, double* y, std::size_t n) { return cells.Transform(x, y, x, y, n); }
+
 TEST(CellApproximation, WritesTheExactTextsAndAnswersMostPointsItself) {
     struct Case {
         const char* name;
         CCellApproximation::Exact exact;
+        bool inPlace;
     };
-    for (const Case& c : {Case{"smooth", &Smooth::Transform}, Case{"stepped", &Stepped::Transform}}) {
-        std::vector<double> x, y;
-        CityPoints(x, y);
-        std::vector<double> ex = x, ey = y;
+    for (const Case& c : {Case{"smooth", &Smooth::Transform, true}, Case{"stepped", &Stepped::Transform, true},
+                          Case{"smooth, into other arrays", &Smooth::Transform, false},
+                          Case{"stepped, into other arrays", &Stepped::Transform, false}}) {
+        std::vector<double> sourceX, sourceY;
+        CityPoints(sourceX, sourceY);
+        std::vector<double> ex = sourceX, ey = sourceY;
         ASSERT_TRUE(c.exact(nullptr, ex.data(), ey.data(), ex.size()));
         CCellApproximation cells(4000.0, c.exact, nullptr);
+        std::vector<double> inX = sourceX, inY = sourceY;
+        std::vector<double> otherX(inX.size(), NAN), otherY(inY.size(), NAN);
+        std::vector<double>& x = c.inPlace ? inX : otherX;
+        std::vector<double>& y = c.inPlace ? inY : otherY;
         // In rings of seven, as buildings come.
         for (std::size_t at = 0; at < x.size(); at += 7) {
             const std::size_t n = std::min<std::size_t>(7, x.size() - at);
-            ASSERT_TRUE(cells.Transform(x.data() + at, y.data() + at, n)) << c.name;
+            ASSERT_TRUE(cells.Transform(inX.data() + at, inY.data() + at, x.data() + at, y.data() + at, n)) << c.name;
+        }
+        if (!c.inPlace) {
+            EXPECT_EQ(inX, sourceX) << c.name;
+            EXPECT_EQ(inY, sourceY) << c.name;
         }
         for (std::size_t i = 0; i < x.size(); ++i) {
             ASSERT_EQ(Text(x[i]), Text(ex[i])) << c.name << " point " << i;
@@ -140,7 +154,7 @@ TEST(CellApproximation, TheCellsAcrossAStepAreLeftToTheExactTransformation) {
         y.push_back(500.0 + i * 0.5);
     }
     CCellApproximation cells(4000.0, &Stepped::Transform, nullptr);
-    ASSERT_TRUE(cells.Transform(x.data(), y.data(), x.size()));
+    ASSERT_TRUE(InPlace(cells, x.data(), y.data(), x.size()));
     EXPECT_EQ(cells.Approximated(), 0u) << "one 4 km cell holds the step";
 }
 
@@ -150,7 +164,7 @@ TEST(CellApproximation, APointThatDoesNotTransformFailsTheCallAndTheRestStillDo)
     std::vector<double> ex = x, ey = y;
     Bounded::Transform(nullptr, ex.data(), ey.data(), ex.size());
     CCellApproximation cells(4000.0, &Bounded::Transform, nullptr);
-    EXPECT_FALSE(cells.Transform(x.data(), y.data(), x.size()));
+    EXPECT_FALSE(InPlace(cells, x.data(), y.data(), x.size()));
     for (std::size_t i : {0u, 1u, 3u}) {
         EXPECT_EQ(Text(x[i]), Text(ex[i])) << i;
         EXPECT_EQ(Text(y[i]), Text(ey[i])) << i;
@@ -159,7 +173,7 @@ TEST(CellApproximation, APointThatDoesNotTransformFailsTheCallAndTheRestStillDo)
     // The cell the border runs through has a node that does not transform: answered exactly.
     double bx = 29990.0, by = 1000.0;
     CCellApproximation border(4000.0, &Bounded::Transform, nullptr);
-    EXPECT_TRUE(border.Transform(&bx, &by, 1));
+    EXPECT_TRUE(InPlace(border, &bx, &by, 1));
     EXPECT_EQ(border.Approximated(), 0u);
 }
 
@@ -169,8 +183,8 @@ TEST(CellApproximation, AnswersDependOnNothingButThePoint) {
     std::vector<double> x1 = x, y1 = y, x2(x.rbegin(), x.rend()), y2(y.rbegin(), y.rend());
     CCellApproximation forwards(4000.0, &Smooth::Transform, nullptr);
     CCellApproximation backwards(4000.0, &Smooth::Transform, nullptr);
-    ASSERT_TRUE(forwards.Transform(x1.data(), y1.data(), x1.size()));
-    ASSERT_TRUE(backwards.Transform(x2.data(), y2.data(), x2.size()));
+    ASSERT_TRUE(InPlace(forwards, x1.data(), y1.data(), x1.size()));
+    ASSERT_TRUE(InPlace(backwards, x2.data(), y2.data(), x2.size()));
     for (std::size_t i = 0; i < x.size(); ++i) {
         const std::size_t j = x.size() - 1 - i;
         ASSERT_EQ(x1[i], x2[j]);

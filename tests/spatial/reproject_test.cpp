@@ -456,9 +456,13 @@ TEST(Reproject, AnswersForTextWriteProjsOwnTexts) {
         const std::size_t good = x.size() - 1;
         std::vector<double> wantX = x, wantY = y;
         ASSERT_TRUE(transform.Transform(wantX.data(), wantY.data(), good));
-        std::vector<double> gotX = x, gotY = y;
+        // Into other arrays; the copy below answers in place.
+        const std::vector<double> sourceX = x, sourceY = y;
+        std::vector<double> gotX(x.size(), NAN), gotY(y.size(), NAN);
         bool approximate = !c.approximate;
-        ASSERT_TRUE(transform.TransformForText(gotX.data(), gotY.data(), good, approximate)) << c.prj;
+        ASSERT_TRUE(transform.TransformForText(x.data(), y.data(), gotX.data(), gotY.data(), good, approximate))
+            << c.prj;
+        EXPECT_TRUE(x == sourceX && y == sourceY) << c.prj << ": the input changed";
         EXPECT_EQ(approximate, c.approximate) << c.prj;
         for (std::size_t i = 0; i < good; ++i) {
             ASSERT_EQ(SixDecimals(gotX[i]), SixDecimals(wantX[i])) << c.prj << " point " << i;
@@ -468,13 +472,14 @@ TEST(Reproject, AnswersForTextWriteProjsOwnTexts) {
         }
         // The far point fails as it fails PROJ (the Mercator takes it to a pole).
         double farX = x[good], farY = y[good];
-        EXPECT_EQ(transform.TransformForText(&x[good], &y[good], 1, approximate), transform.Transform(&farX, &farY, 1))
+        EXPECT_EQ(transform.TransformForText(&x[good], &y[good], &x[good], &y[good], 1, approximate),
+                  transform.Transform(&farX, &farY, 1))
             << c.prj;
 
         std::unique_ptr<CWgs84Transform> copy = transform.Clone();
         ASSERT_NE(copy, nullptr);
         std::vector<double> copyX = x, copyY = y;
-        ASSERT_TRUE(copy->TransformForText(copyX.data(), copyY.data(), good, approximate));
+        ASSERT_TRUE(copy->TransformForText(copyX.data(), copyY.data(), copyX.data(), copyY.data(), good, approximate));
         EXPECT_EQ(std::memcmp(copyX.data(), gotX.data(), good * sizeof(double)), 0) << c.prj;
         EXPECT_EQ(std::memcmp(copyY.data(), gotY.data(), good * sizeof(double)), 0) << c.prj;
     }
