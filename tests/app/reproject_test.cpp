@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <sstream>
@@ -262,6 +263,33 @@ TEST(Reproject, EveryVertexOfARingThatDoesNotCloseIsTransformedToo) {
     for (std::size_t i = 0; i < got.size(); ++i) {
         EXPECT_NEAR(got[i].x, want[i].x, 0.6e-6) << "vertex " << i;
         EXPECT_NEAR(got[i].y, want[i].y, 0.6e-6) << "vertex " << i;
+    }
+}
+
+// A ring of next to no area, whose direction the hair between the writer's numbers and PROJ's
+// could turn, is written with PROJ's numbers and turned as they turn it: as a feature's only
+// ring and as the second of two.
+TEST(Reproject, ARingOfNextToNoAreaIsTurnedByProjsOwnNumbers) {
+    // Three points a hundredth of a millimetre off a line: clockwise as stored.
+    auto sliver = [](double x0) {
+        return shapewriter::Ring{{x0, 5340000}, {x0 + 100, 5340000.00001}, {x0 + 200, 5340000}, {x0, 5340000}};
+    };
+    const std::vector<Shape> shapes = {Shape{{sliver(600000)}},
+                                       Shape{{Rectangle(600300, 5340000, 600360, 5340040), sliver(600400)}}};
+    TestDir dir;
+    ASSERT_TRUE(shapewriter::WriteShapes(dir.File("city.shp"), shapewriter::kPolygon, shapes));
+    ASSERT_TRUE(shapewriter::WriteText(dir.File("city.prj"), kUtm33nPrj));
+    const std::vector<Vertex> got = VertexLines(ConvertToText(Request(dir)));
+    const std::vector<Vertex> want = IndependentlyTransformed(shapes);
+    ASSERT_EQ(got.size(), want.size());
+    auto text = [](double v) {
+        char out[32];
+        std::snprintf(out, sizeof out, "%.6f", v);
+        return std::string(out);
+    };
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(text(got[i].x), text(want[i].x)) << "vertex " << i;
+        EXPECT_EQ(text(got[i].y), text(want[i].y)) << "vertex " << i;
     }
 }
 
