@@ -37,6 +37,21 @@ std::string EsriUtmText(int zone, bool south, Spelling spelling) {
            whole(0) + "],UNIT[\"Meter\"," + whole(1) + "]]";
 }
 
+// WGS 84 / Pseudo-Mercator, the web maps' Mercator on the sphere, as ESRI writes it.
+std::string EsriWebMercatorText(Spelling spelling) {
+    const std::string zero = spelling == Spelling::Decimal ? "0.0" : "0";
+    return std::string("PROJCS[\"WGS_1984_Web_Mercator_Auxiliary_Sphere\",") +
+           (spelling == Spelling::Decimal ? kEsriWgs84 : kEsriWgs84Integers) +
+           ",PROJECTION[\"Mercator_Auxiliary_Sphere\"],PARAMETER[\"False_Easting\"," + zero +
+           "],PARAMETER[\"False_Northing\"," + zero + "],PARAMETER[\"Central_Meridian\"," + zero +
+           "],PARAMETER[\"Standard_Parallel_1\"," + zero + "],PARAMETER[\"Auxiliary_Sphere_Type\"," + zero +
+           "],UNIT[\"Meter\"," + (spelling == Spelling::Decimal ? "1.0" : "1") + "]]";
+}
+
+const KnownSystem kWebMercator = {"WGS 84 / Pseudo-Mercator",
+                                  "+proj=pipeline +step +inv +proj=webmerc +lat_0=0 +lon_0=0 +x_0=0 +y_0=0 "
+                                  "+ellps=WGS84 +step +proj=unitconvert +xy_in=rad +xy_out=deg"};
+
 KnownSystem Utm(int zone, bool south) {
     const std::string z = std::to_string(zone);
     return {"WGS 84 / UTM zone " + z + (south ? "S" : "N"),
@@ -82,10 +97,14 @@ bool FindKnownSystem(const std::string& text, KnownSystem& into) {
     }
     int zone = 0;
     bool south = false;
-    if (!UtmZoneNamed(compact, zone, south)) return false;
+    const bool utm = UtmZoneNamed(compact, zone, south);
     for (Spelling spelling : {Spelling::Decimal, Spelling::Integers}) {
-        if (compact == EsriUtmText(zone, south, spelling)) {
+        if (utm && compact == EsriUtmText(zone, south, spelling)) {
             into = Utm(zone, south);
+            return true;
+        }
+        if (!utm && compact == EsriWebMercatorText(spelling)) {
+            into = kWebMercator;
             return true;
         }
     }
@@ -100,6 +119,7 @@ std::vector<std::string> KnownProjectedTexts() {
         for (int zone = 1; zone <= 60; ++zone) {
             for (bool south : {false, true}) texts.push_back(EsriUtmText(zone, south, spelling));
         }
+        texts.push_back(EsriWebMercatorText(spelling));
     }
     return texts;
 }

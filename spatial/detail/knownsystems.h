@@ -18,5 +18,6 @@ bool FindKnownSystem(const std::string& text, KnownSystem& into);
 
 // Every WGS84 longitude/latitude text that is known.
 std::vector<std::string> KnownWgs84Texts();
-// Every known projected text: each UTM zone, north and south, in each spelling.
+// Every known projected text: each UTM zone, north and south, and the web maps' Mercator, in
+// each spelling.
 std::vector<std::string> KnownProjectedTexts();

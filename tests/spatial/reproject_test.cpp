@@ -210,7 +210,8 @@ TEST(Reproject, EveryProjectedTextKnownWithoutReadingItIsProjsOwnReading) {
         CWgs84Transform transform;
         ASSERT_EQ(transform.Open(dir.File("x.prj")), PrjVerdict::Transformed) << text;
         EXPECT_EQ(transform.SystemName(), proj.name) << text;
-        // Across the zone's middle, some 45 degrees north or (by the false northing) south.
+        // Across a UTM zone's middle, some 45 degrees north or (by the false northing) south, and
+        // the far point, which transforms or fails as it does through PROJ's own way.
         std::vector<double> x, y;
         SpreadPoints(500000, 5000000, x, y);
         std::vector<double> wantX = x, wantY = y;
@@ -218,32 +219,45 @@ TEST(Reproject, EveryProjectedTextKnownWithoutReadingItIsProjsOwnReading) {
                            sizeof(double), wantY.size(), nullptr, 0, 0, nullptr, 0, 0);
         const std::size_t good = x.size() - 1;
         ASSERT_TRUE(transform.Transform(x.data(), y.data(), good)) << text;
-        EXPECT_FALSE(transform.Transform(&x[good], &y[good], 1)) << text;
-        EXPECT_EQ(std::memcmp(x.data(), wantX.data(), good * sizeof(double)), 0) << text;
-        EXPECT_EQ(std::memcmp(y.data(), wantY.data(), good * sizeof(double)), 0) << text;
+        EXPECT_EQ(transform.Transform(&x[good], &y[good], 1), std::isfinite(wantX[good]) && std::isfinite(wantY[good]))
+            << text;
+        EXPECT_EQ(std::memcmp(x.data(), wantX.data(), x.size() * sizeof(double)), 0) << text;
+        EXPECT_EQ(std::memcmp(y.data(), wantY.data(), y.size() * sizeof(double)), 0) << text;
     }
 }
 
 // Texts a hair away from a known one are read by PROJ, whatever it makes of them.
+// The web maps' Mercator as ESRI writes it.
+const char* const kEsriWebMercatorPrj =
+    "PROJCS[\"WGS_1984_Web_Mercator_Auxiliary_Sphere\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
+    "SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\","
+    "0.0174532925199433]],PROJECTION[\"Mercator_Auxiliary_Sphere\"],PARAMETER[\"False_Easting\",0.0],"
+    "PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",0.0],PARAMETER["
+    "\"Standard_Parallel_1\",0.0],PARAMETER[\"Auxiliary_Sphere_Type\",0.0],UNIT[\"Meter\",1.0]]";
+
 TEST(Reproject, TextsNearAKnownOneAreNotTakenForIt) {
     const std::string utm = kUtm33nPrj;
-    auto replaced = [&utm](const std::string& from, const std::string& to) {
-        std::string text = utm;
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
         text.replace(text.find(from), from.size(), to);
         return text;
     };
+    const std::string mercator = kEsriWebMercatorPrj;
+    auto replacedInUtm = [&](const std::string& from, const std::string& to) { return replaced(utm, from, to); };
     const std::string texts[] = {
-        replaced("Central_Meridian\",15.0", "Central_Meridian\",21.0"),  // zone 34's meridian
-        replaced("Zone_33N", "Zone_34N"),
-        replaced("Zone_33N", "Zone_33"),
-        replaced("Zone_33N", "Zone_0N"),
-        replaced("Zone_33N", "Zone_033N"),
-        replaced("Zone_33N", "zone_33N"),
-        replaced("False_Northing\",0.0", "False_Northing\",10000000.0"),  // the south's, under the north's name
-        replaced("0.9996", "0.9999"),
-        replaced("D_WGS_1984", "D_North_American_1983"),
-        replaced("6378137.0", "6378137"),  // one number of the other spelling among the first's
-        replaced("UNIT[\"Meter\",1.0]", "UNIT[\"Foot_US\",0.3048006096012192]"),
+        // The Mercator on the ellipsoid, not on the sphere; and another central meridian.
+        replaced(mercator, "Auxiliary_Sphere_Type\",0.0", "Auxiliary_Sphere_Type\",3.0"),
+        replaced(mercator, "Central_Meridian\",0.0", "Central_Meridian\",10.0"),
+        replacedInUtm("Central_Meridian\",15.0", "Central_Meridian\",21.0"),  // zone 34's meridian
+        replacedInUtm("Zone_33N", "Zone_34N"),
+        replacedInUtm("Zone_33N", "Zone_33"),
+        replacedInUtm("Zone_33N", "Zone_0N"),
+        replacedInUtm("Zone_33N", "Zone_033N"),
+        replacedInUtm("Zone_33N", "zone_33N"),
+        replacedInUtm("False_Northing\",0.0", "False_Northing\",10000000.0"),  // the south's, under the north's name
+        replacedInUtm("0.9996", "0.9999"),
+        replacedInUtm("D_WGS_1984", "D_North_American_1983"),
+        replacedInUtm("6378137.0", "6378137"),  // one number of the other spelling among the first's
+        replacedInUtm("UNIT[\"Meter\",1.0]", "UNIT[\"Foot_US\",0.3048006096012192]"),
         utm.substr(0, utm.size() - 1),
         utm + "]",
     };
@@ -258,6 +272,8 @@ TEST(Reproject, TextsNearAKnownOneAreNotTakenForIt) {
     KnownSystem known;
     ASSERT_TRUE(FindKnownSystem(spread, known));
     EXPECT_EQ(known.name, "WGS 84 / UTM zone 33N");
+    ASSERT_TRUE(FindKnownSystem(mercator, known));
+    EXPECT_EQ(known.name, "WGS 84 / Pseudo-Mercator");
 }
 
 TEST(Reproject, ProjIsLoadedOnceWithEveryFunction) {
