@@ -48,9 +48,11 @@ std::string EsriWebMercatorText(Spelling spelling) {
            "],UNIT[\"Meter\"," + (spelling == Spelling::Decimal ? "1.0" : "1") + "]]";
 }
 
-const KnownSystem kWebMercator = {"WGS 84 / Pseudo-Mercator",
-                                  "+proj=pipeline +step +inv +proj=webmerc +lat_0=0 +lon_0=0 +x_0=0 +y_0=0 "
-                                  "+ellps=WGS84 +step +proj=unitconvert +xy_in=rad +xy_out=deg"};
+KnownSystem WebMercator() {
+    return {"WGS 84 / Pseudo-Mercator",
+            "+proj=pipeline +step +inv +proj=webmerc +lat_0=0 +lon_0=0 +x_0=0 +y_0=0 +ellps=WGS84 +step "
+            "+proj=unitconvert +xy_in=rad +xy_out=deg"};
+}
 
 KnownSystem Utm(int zone, bool south) {
     const std::string z = std::to_string(zone);
@@ -104,7 +106,7 @@ bool FindKnownSystem(const std::string& text, KnownSystem& into) {
             return true;
         }
         if (!utm && compact == EsriWebMercatorText(spelling)) {
-            into = kWebMercator;
+            into = WebMercator();
             return true;
         }
     }
