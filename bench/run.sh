@@ -10,7 +10,7 @@
 # (make-city --utm: every vertex goes through PROJ, which the floor does not do, so it is held
 # against the longitude/latitude city instead), and, where ogr2ogr is installed, GDAL's LIBKML
 # driver as a peer; and the field-mode document as a KMZ archive, flat and tiled, against the
-# flat KML. The runs of one size alternate (cli, floor, cli, floor, utm, utm, ...)
+# flat KML. The runs of one size alternate (cli, utm, floor, cli, utm, floor, ...)
 # after one warm-up run of each, so a drift of the machine's speed touches all of them alike;
 # every figure is the median of RUNS runs as GNU time reports them. The peer's runs follow
 # those rounds rather than sit between them:
@@ -105,8 +105,11 @@ for n in $SIZES; do
     fi
   done
   layer=$(basename "$base")
-  names=("cli-fixed-$n" "floor-fixed-$n" "cli-field-$n" "floor-field-$n" "cli-attributes-$n" "floor-attributes-$n"
-         "utm-fixed-$n" "utm-field-$n" "kmz-field-$n" "tiles-field-$n")
+  # Each UTM run straight after the longitude/latitude run it is held against, as each floor
+  # run after the converter's, so that what the run before left behind (a document of
+  # hundreds of megabytes still being written back) weighs on both alike.
+  names=("cli-fixed-$n" "utm-fixed-$n" "floor-fixed-$n" "cli-field-$n" "utm-field-$n" "floor-field-$n"
+         "cli-attributes-$n" "floor-attributes-$n" "kmz-field-$n" "tiles-field-$n")
   with_peer=0
   if [ -n "$peer" ] && [ "$n" -le "$PEER_MAX" ]; then with_peer=1; fi
   for name in "${names[@]}" "peer-$n"; do rm -f "$WORK/$name.times"; done
