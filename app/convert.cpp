@@ -15,6 +15,7 @@
 #include "app/featuretext.h"
 #include "app/kmlwriter.h"
 #include "app/kmzoutput.h"
+#include "app/tileplan.h"
 #include "app/tiles.h"
 #include "app/numbertext.h"
 #include "app/styling.h"
@@ -119,80 +120,6 @@ private:
     TableEncoding m_encoding;
     std::unique_ptr<CTextDecoder> m_decoder;
 };
-
-// Writes the whole document. FieldNotFound when the field of field mode is not in the
-// table, NotTransformed when a vertex does not transform; the output is then incomplete.
-// The tiles of a tiled archive, and the features by their place in the set; in field mode
-// their heights too, in the same places, as their rows give them (0 without a row), so that
-// writing reads a row again only for what else it carries.
-struct TilePlan {
-    std::vector<Tile> tiles;
-    std::vector<CGeometry*> features;
-    std::vector<double> heights;
-};
-
-// Cuts the layer into tiles of request.tileSize: each feature's longitude/latitude box (its
-// corners transformed when the layer is), its footprint and its height decide where it goes.
-TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, int heightField, const ConversionRequest& request,
-                   const CWgs84Transform* transform) {
-    TilePlan plan;
-    std::vector<TileFeature> features;
-    GeoRect bounds;
-    bool first = true;
-    const std::size_t count = static_cast<std::size_t>(set.GetCount());
-    features.reserve(count);
-    plan.features.reserve(count);
-    if (heightField >= 0 && records) plan.heights.reserve(count);
-    FeatureCursor cursor = set.Begin();
-    const double scale = TextToNumber(request.scaleText);
-    const double fixed = TextToNumber(request.heightText);
-    while (CFeature* feature = set.Next(cursor)) {
-        auto* geometry = static_cast<CGeometry*>(feature);
-        TileFeature f;
-        f.index = static_cast<int>(plan.features.size());
-        plan.features.push_back(geometry);
-        GeoRect box;
-        geometry->GetBounds(box);
-        if (transform) {
-            double x[4] = {box.minX, box.maxX, box.minX, box.maxX};
-            double y[4] = {box.minY, box.minY, box.maxY, box.maxY};
-            if (transform->Transform(x, y, 4)) {
-                box = GeoRect{std::min({x[0], x[1], x[2], x[3]}), std::min({y[0], y[1], y[2], y[3]}),
-                              std::max({x[0], x[1], x[2], x[3]}), std::max({y[0], y[1], y[2], y[3]})};
-            }
-        }
-        if (!std::isfinite(box.minX) || !std::isfinite(box.minY) || !std::isfinite(box.maxX) ||
-            !std::isfinite(box.maxY)) {
-            box = GeoRect();
-        }
-        f.x = (box.minX + box.maxX) / 2;
-        f.y = (box.minY + box.maxY) / 2;
-        f.area = static_cast<float>((box.maxX - box.minX) * (box.maxY - box.minY));
-        f.height = static_cast<float>(fixed);
-        if (heightField >= 0 && records) {
-            if (records->GetCount() > 0) records->Clear();
-            // Only the one field of the row is read; no record is made.
-            double value = 0.0;
-            const bool row = records->GetNumberById(geometry->GetId(), static_cast<std::uint32_t>(heightField), value);
-            const double height = row ? value * scale : 0.0;
-            f.height = static_cast<float>(height);
-            plan.heights.push_back(height);
-        }
-        if (first) {
-            bounds = box;
-            first = false;
-        } else {
-            bounds.minX = std::min(bounds.minX, box.minX);
-            bounds.minY = std::min(bounds.minY, box.minY);
-            bounds.maxX = std::max(bounds.maxX, box.maxX);
-            bounds.maxY = std::max(bounds.maxY, box.maxY);
-        }
-        features.push_back(f);
-    }
-    plan.tiles = BuildTiles(std::move(features), bounds,
-                            static_cast<std::size_t>(request.tileSize > 0 ? request.tileSize : 1));
-    return plan;
-}
 
 // Writes the whole document: one, or with a tile plan one per tile, each an entry of kmz.
 // FieldNotFound when the field of field mode is not in the table, NotTransformed when a
@@ -299,7 +226,8 @@ ConversionOutcome WriteDocument(COutputFile& out, CGeometrySet& set, CRecordSet*
 
     // A tiled archive: the root first, each tile's document after its parent's. One pipeline
     // for all of them, emptied at the end of each tile, before the next entry begins.
-    const TilePlan plan = PlanTiles(set, records, field, request, transform);
+    const unsigned planWorkers = set.GetCount() >= kPipelineFrom ? CPlacemarkPipeline::WorkersForThisMachine() : 0;
+    const TilePlan plan = PlanTiles(set, records, field, request, transform, planWorkers);
     startPipeline(static_cast<std::size_t>(set.GetCount()));
     for (std::size_t t = 0; t < plan.tiles.size(); ++t) {
         const Tile& tile = plan.tiles[t];
