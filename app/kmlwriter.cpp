@@ -165,10 +165,13 @@ void CPlacemarkWriter::WriteLinearRing(int ring, std::string_view head, std::str
     // Told from what is written: the transform may turn a ring over.
     bool reverse = m_organiser.RunsAgainst(ring);
     if (m_transform) {
-        double area = TwiceSignedArea(m_rings, ring, open);
+        double area = 0.0;
         // Numbers within a hair of PROJ's write PROJ's text, but a ring of next to no area
-        // could turn the other way on them: such a ring is told from PROJ's own numbers.
-        if (m_approximate && !AreaSignIsSettled(m_rings, ring, open, CWgs84Transform::kTextTolerance)) {
+        // could turn the other way on them: such a ring is told from PROJ's own numbers. The
+        // area and whether its sign is settled come from one pass over the ring.
+        if (!m_approximate) {
+            area = TwiceSignedArea(m_rings, ring, open);
+        } else if (!AreaSignIsSettled(m_rings, ring, open, CWgs84Transform::kTextTolerance, &area)) {
             TransformRingExactly(ring);
             area = TwiceSignedArea(m_rings, ring, open);
         }

@@ -85,34 +85,34 @@ void TransformBoxes(const CWgs84Transform& transform, GeoRect* boxes, std::size_
     }
 }
 
-// The transform's copies for the threads that help the calling one, and their room; fewer
-// than asked for when PROJ cannot copy the transform.
-struct Helpers {
-    std::vector<std::unique_ptr<CWgs84Transform>> transforms;
+// The transform's copies for the threads that help the calling one, fewer than asked for when
+// PROJ cannot copy the transform, and the room for the corners of every thread, the calling
+// one's last.
+struct CornerThreads {
+    std::vector<std::unique_ptr<CWgs84Transform>> helpers;
     std::vector<Corners> corners;
 
-    Helpers(const CWgs84Transform& transform, unsigned workers) {
+    CornerThreads(const CWgs84Transform& transform, unsigned workers) {
         for (unsigned w = 0; w < workers; ++w) {
             std::unique_ptr<CWgs84Transform> copy = transform.Clone();
             if (!copy) break;
-            transforms.push_back(std::move(copy));
-            corners.emplace_back(kBoxesAtOnce);
+            helpers.push_back(std::move(copy));
         }
+        corners.assign(helpers.size() + 1, Corners(kBoxesAtOnce));
     }
 };
 
 // Transforms count boxes: a share on each helper thread that starts, the rest here.
-void TransformShared(const CWgs84Transform& transform, Helpers& helpers, Corners& own, GeoRect* boxes,
-                     std::size_t count) {
-    const std::size_t parts = helpers.transforms.size() + 1;
+void TransformShared(const CWgs84Transform& transform, CornerThreads& room, GeoRect* boxes, std::size_t count) {
+    const std::size_t parts = room.helpers.size() + 1;
     const std::size_t share = (count + parts - 1) / parts;
     std::vector<std::thread> threads;
     threads.reserve(parts - 1);  // nothing to throw once a thread runs
     std::size_t done = 0;        // boxes handed to a helper
     for (std::size_t h = 0; h + 1 < parts && done + share < count; ++h) {
         try {
-            threads.emplace_back(TransformBoxes, std::cref(*helpers.transforms[h]), boxes + done, share,
-                                 std::ref(helpers.corners[h]));
+            threads.emplace_back(TransformBoxes, std::cref(*room.helpers[h]), boxes + done, share,
+                                 std::ref(room.corners[h]));
         } catch (const std::system_error&) {
             break;  // no thread to be had: the rest is done here
         }
@@ -120,7 +120,7 @@ void TransformShared(const CWgs84Transform& transform, Helpers& helpers, Corners
     }
     // What no helper took, in shares of at most a helper's size.
     for (std::size_t at = done; at < count; at += share)
-        TransformBoxes(transform, boxes + at, std::min(share, count - at), own);
+        TransformBoxes(transform, boxes + at, std::min(share, count - at), room.corners.back());
     for (std::thread& t : threads) t.join();
 }
 
@@ -137,23 +137,19 @@ TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, int heightField, cons
     const double scale = TextToNumber(request.scaleText);
     const double fixed = TextToNumber(request.heightText);
 
-    std::unique_ptr<Helpers> helpers;
-    std::unique_ptr<Corners> own;
-    if (transform) {
-        helpers = std::make_unique<Helpers>(*transform, workers);
-        own = std::make_unique<Corners>(kBoxesAtOnce);
-    }
+    std::unique_ptr<CornerThreads> cornerThreads;
+    if (transform) cornerThreads = std::make_unique<CornerThreads>(*transform, workers);
     std::vector<GeoRect> boxes;
-    std::vector<float> heights;
     boxes.reserve(std::min(count, kBoxesAtOnce));
-    heights.reserve(std::min(count, kBoxesAtOnce));
     // The boxes gathered so far, transformed when the layer is, into the plan.
     auto addGathered = [&] {
-        if (transform) TransformShared(*transform, *helpers, *own, boxes.data(), boxes.size());
-        const int first = static_cast<int>(plan.features.size() - boxes.size());
-        for (std::size_t i = 0; i < boxes.size(); ++i) features.Add(first + static_cast<int>(i), boxes[i], heights[i]);
+        if (transform) TransformShared(*transform, *cornerThreads, boxes.data(), boxes.size());
+        const std::size_t first = plan.features.size() - boxes.size();
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const float height = heightsRead ? static_cast<float>(plan.heights[first + i]) : static_cast<float>(fixed);
+            features.Add(static_cast<int>(first + i), boxes[i], height);
+        }
         boxes.clear();
-        heights.clear();
     };
 
     FeatureCursor cursor = set.Begin();
@@ -162,18 +158,14 @@ TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, int heightField, cons
         plan.features.push_back(geometry);
         GeoRect box;
         geometry->GetBounds(box);
-        float height = static_cast<float>(fixed);
         if (heightsRead) {
             if (records->GetCount() > 0) records->Clear();
             // Only the one field of the row is read; no record is made.
             double value = 0.0;
             const bool row = records->GetNumberById(geometry->GetId(), static_cast<std::uint32_t>(heightField), value);
-            const double h = row ? value * scale : 0.0;
-            height = static_cast<float>(h);
-            plan.heights.push_back(h);
+            plan.heights.push_back(row ? value * scale : 0.0);
         }
         boxes.push_back(box);
-        heights.push_back(height);
         if (boxes.size() == kBoxesAtOnce) addGathered();
     }
     addGathered();

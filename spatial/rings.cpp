@@ -62,8 +62,9 @@ double TwiceSignedArea(const CoordinateView& rings, int ring, int count) {
     return area;
 }
 
-bool AreaSignIsSettled(const CoordinateView& rings, int ring, int count, double tolerance) {
+bool AreaSignIsSettled(const CoordinateView& rings, int ring, int count, double tolerance, double* twiceArea) {
     const int begin = rings.Begin(ring);
+    if (twiceArea) *twiceArea = 0.0;
     if (count < 2) return false;
     const double* x = rings.x;
     const double* y = rings.y;
@@ -82,6 +83,7 @@ bool AreaSignIsSettled(const CoordinateView& rings, int ring, int count, double 
     const double n = count;
     const double moved = 2.0 * tolerance * lengths + 8.0 * tolerance * tolerance * n;
     const double rounded = 2.0 * (n + 4.0) * 0x1p-52 * products;
+    if (twiceArea) *twiceArea = area;
     return std::fabs(area) > 2.0 * (moved + rounded);
 }
 

@@ -23,7 +23,9 @@ double TwiceSignedArea(const CoordinateView& rings, int ring, int count);
 
 // True when TwiceSignedArea(rings, ring, count) has the same sign, and is not 0, for every
 // ring whose coordinates each lie within tolerance of these ones, rounding included.
-bool AreaSignIsSettled(const CoordinateView& rings, int ring, int count, double tolerance);
+// twiceArea, when not null, gets TwiceSignedArea(rings, ring, count) from the same pass.
+bool AreaSignIsSettled(const CoordinateView& rings, int ring, int count, double tolerance,
+                       double* twiceArea = nullptr);
 
 class CRingOrganiser {
 public:
