@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/featuretext.h"
-#include "app/kmlwriter.h"
+#include "app/kml/kmlwriter.h"
 #include "app/kmzoutput.h"
 #include "app/tileplan.h"
 #include "app/tiles.h"

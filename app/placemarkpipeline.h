@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/kmlwriter.h"
+#include "app/kml/kmlwriter.h"
 #include "app/outputfile.h"
 #include "app/request.h"
 #include "common/orderedwork.h"

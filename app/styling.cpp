@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "app/featuretext.h"
-#include "app/kmlwriter.h"
+#include "app/kml/kmlwriter.h"
 #include "common/fileutil.h"
 #include "platform/textdecoder.h"
 #include "spatial/records.h"

@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "app/kmlwriter.h"
+#include "app/kml/kmlwriter.h"
 #include "app/outputfile.h"
-#include "app/vertexformat.h"
+#include "app/kml/vertexformat.h"
 #include "bench/vertexline.h"
 #include "common/fixed6.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/vertexformat.h"
+#include "app/kml/vertexformat.h"
 #include "common/fixed6.h"
 
 namespace {

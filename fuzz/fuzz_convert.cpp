@@ -9,7 +9,7 @@
 
 #include "app/convert.h"
 #include "app/fieldlist.h"
-#include "app/kmlwriter.h"
+#include "app/kml/kmlwriter.h"
 #include "fuzz/fuzzcase.h"
 #include "spatial/sources.h"
 

@@ -2,7 +2,7 @@
 // ring layouts; the same bytes whether the coordinates are viewed in the record's arrays or
 // copied through the accessors; records whose part starts cannot be viewed as they are; a
 // writer kept from feature to feature; and the document framing around the placemarks.
-#include "app/kmlwriter.h"
+#include "app/kml/kmlwriter.h"
 
 #include <gtest/gtest.h>
 #include <shapefil.h>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/kmlwriter.h"
+#include "app/kml/kmlwriter.h"
 #include "spatial/detail/shapegeometry.h"
 #include "spatial/features.h"
 #include "spatial/reproject.h"

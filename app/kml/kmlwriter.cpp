@@ -1,4 +1,4 @@
-#include "app/kmlwriter.h"
+#include "app/kml/kmlwriter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 
 #include "app/outputfile.h"
 #include "app/request.h"
-#include "app/vertexformat.h"
+#include "app/kml/vertexformat.h"
 #include "spatial/features.h"
 #include "spatial/rings.h"
 
