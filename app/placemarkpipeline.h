@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/kml/kmlwriter.h"
-#include "app/outputfile.h"
+#include "output/outputfile.h"
 #include "app/request.h"
 #include "common/orderedwork.h"
 #include "spatial/leftout.h"

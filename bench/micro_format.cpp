@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/kml/kmlwriter.h"
-#include "app/outputfile.h"
+#include "output/outputfile.h"
 #include "app/kml/vertexformat.h"
 #include "bench/vertexline.h"
 #include "common/fixed6.h"

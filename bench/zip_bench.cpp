@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/zipwriter.h"
+#include "output/zipwriter.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "app/convert.h"
 #include "app/request.h"
 #include "app/fieldlist.h"
-#include "app/kmzoutput.h"
+#include "output/kmzoutput.h"
 #include "app/layerinfo.h"
 #include "app/styling.h"
 #include "platform/codepage.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/outputfile.h"
+#include "output/outputfile.h"
 #include "app/request.h"
 #include "app/kml/vertexformat.h"
 #include "spatial/features.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/outputfile.h"
+#include "output/outputfile.h"
 #include "spatial/detail/shapegeometry.h"
 #include "spatial/features.h"
 #include "tests/support/kmlrings.h"

@@ -25,7 +25,7 @@
 
 #include "app/cli/cli.h"
 #include "app/convert.h"
-#include "app/outputfile.h"
+#include "output/outputfile.h"
 #include "platform/signals.h"
 #include "tests/support/messages.h"
 #include "tests/support/testdir.h"

@@ -1,4 +1,4 @@
-#include "app/zipwriter.h"
+#include "output/zipwriter.h"
 
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "app/bytesink.h"
-#include "app/outputfile.h"
-#include "app/zipwriter.h"
+#include "output/bytesink.h"
+#include "output/outputfile.h"
+#include "output/zipwriter.h"
 
 // True when path ends in ".kmz", in any case.
 bool IsKmzPath(const std::string& path);

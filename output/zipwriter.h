@@ -25,7 +25,7 @@
 #include <memory>
 #include <string_view>
 
-#include "app/bytesink.h"
+#include "output/bytesink.h"
 
 // A date and time as ZIP stores them (MS-DOS's form, two seconds apart, no time zone). The
 // default is the earliest, 1980-01-01 00:00:00.

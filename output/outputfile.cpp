@@ -1,4 +1,4 @@
-#include "app/outputfile.h"
+#include "output/outputfile.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "app/kmzoutput.h"
+#include "output/kmzoutput.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "app/zipwriter.h"
+#include "output/zipwriter.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

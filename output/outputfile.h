@@ -22,7 +22,7 @@
 
 struct stat;
 
-#include "app/bytesink.h"
+#include "output/bytesink.h"
 
 class COutputFile {
 public:
