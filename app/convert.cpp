@@ -18,7 +18,7 @@
 #include "app/tileplan.h"
 #include "app/tiles.h"
 #include "app/numbertext.h"
-#include "app/styling.h"
+#include "app/kml/styles.h"
 #include "output/outputfile.h"
 #include "app/placemarkpipeline.h"
 #include "common/fileutil.h"

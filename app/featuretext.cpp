@@ -1,7 +1,5 @@
 #include "app/featuretext.h"
 
-#include <cstring>
-
 #include "platform/codepage.h"
 #include "spatial/records.h"
 
@@ -9,26 +7,12 @@ namespace {
 
 constexpr const char* kRepaired = "a value held bytes of no character, or a character XML forbids";
 
-bool AllOf(const std::string& text, char c) {
-    for (const char x : text) {
-        if (x != c) return false;
-    }
-    return true;
-}
-
-bool AllDigits(const std::string& text) {
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
-}
-
 // The KML type of a column: its type letter, and for numbers whether every value fits an int.
 const char* SchemaType(const CFieldDef& def) {
-    switch (def.GetLetter()) {
-        case 'N':
-        case 'F': return def.GetDecimals() == 0 && def.GetWidth() <= 9 ? "int" : "double";
-        case 'L': return "bool";
+    switch (def.GetKind()) {
+        case FieldKind::Integer:
+        case FieldKind::Real: return def.GetDecimals() == 0 && def.GetWidth() <= 9 ? "int" : "double";
+        case FieldKind::Logical: return "bool";
         default: return "string";
     }
 }
@@ -71,19 +55,19 @@ bool CFeatureText::Prepare(const ConversionRequest& request, const CRecordSet& r
     m_attributes.clear();
     m_schema.clear();
     m_repaired.Clear();
-    auto find = [&](const std::string& name, int& field, char& letter) {
+    auto find = [&](const std::string& name, int& field, FieldKind& kind) {
         field = FindField(records, name, decoder);
         if (field < 0) {
             missing = name;
             return false;
         }
         const CFieldDef* def = records.GetFields()->GetAt(static_cast<std::uint32_t>(field));
-        letter = def ? def->GetLetter() : 'C';
+        kind = def ? def->GetKind() : FieldKind::Text;
         return true;
     };
-    if (!request.nameField.empty() && !find(request.nameField, m_nameField, m_nameLetter)) return false;
+    if (!request.nameField.empty() && !find(request.nameField, m_nameField, m_nameKind)) return false;
     if (!request.descriptionField.empty() &&
-        !find(request.descriptionField, m_descriptionField, m_descriptionLetter))
+        !find(request.descriptionField, m_descriptionField, m_descriptionKind))
         return false;
     if (!request.attributes) return true;
 
@@ -93,15 +77,15 @@ bool CFeatureText::Prepare(const ConversionRequest& request, const CRecordSet& r
     } else {
         for (const std::string& name : request.attributeFields) {
             int field = -1;
-            char letter = 0;
-            if (!find(name, field, letter)) return false;
+            FieldKind kind = FieldKind::Text;
+            if (!find(name, field, kind)) return false;
             fields.push_back(field);
         }
     }
     m_schema = "<Schema name=\"attributes\" id=\"attributes\">\r\n";
     for (const int field : fields) {
         const CFieldDef* def = records.GetFields()->GetAt(static_cast<std::uint32_t>(field));
-        Attribute attribute{field, def->GetLetter(), std::string()};
+        Attribute attribute{field, def->GetKind(), std::string()};
         std::string decoded;
         decoder.Append(def->GetName(), decoded);
         AppendXmlEscaped(decoded, attribute.name);
@@ -114,34 +98,28 @@ bool CFeatureText::Prepare(const ConversionRequest& request, const CRecordSet& r
     return true;
 }
 
-bool CFeatureText::AppendValue(const std::string& raw, char letter, std::string& out, bool& repaired) {
-    switch (letter) {
-        case 'N':
-        case 'F':
-            if (raw.empty() || AllOf(raw, '*')) return false;
+bool CFeatureText::AppendValue(const std::string& raw, FieldKind kind, std::string& out, bool& repaired) {
+    switch (kind) {
+        case FieldKind::Integer:
+        case FieldKind::Real:
+            if (IsNullNumber(raw)) return false;
             break;
-        case 'D':
-            if (raw.empty() || AllOf(raw, '0')) return false;
-            if (raw.size() == 8 && AllDigits(raw)) {
-                out.append(raw, 0, 4);
-                out += '-';
-                out.append(raw, 4, 2);
-                out += '-';
-                out.append(raw, 6, 2);
+        case FieldKind::Date:
+            if (IsNullDate(raw)) return false;
+            if (IsEightDigitDate(raw)) {
+                AppendIsoDate(raw, out);
                 return true;
             }
             break;
-        case 'L':
-            if (raw.size() == 1 && std::strchr("TtYy", raw[0])) {
-                out += "true";
-                return true;
-            }
-            if (raw.size() == 1 && std::strchr("FfNn", raw[0])) {
-                out += "false";
-                return true;
+        case FieldKind::Logical:
+            switch (LogicalOf(raw)) {
+                case Logical::True: out += "true"; return true;
+                case Logical::False: out += "false"; return true;
+                case Logical::Null: return false;
             }
             return false;
-        default:
+        case FieldKind::Text:
+        case FieldKind::Other:
             if (raw.empty()) return false;
             break;
     }
@@ -154,13 +132,13 @@ bool CFeatureText::AppendValue(const std::string& raw, char letter, std::string&
 void CFeatureText::Build(int id, const CAttributeRecord* record, std::string& before, std::string& data) {
     if (!record) return;
     bool repaired = false;
-    auto element = [&](int field, char letter, const char* tag) {
+    auto element = [&](int field, FieldKind kind, const char* tag) {
         if (field < 0) return;
         const std::size_t mark = before.size();
         before += '<';
         before += tag;
         before += '>';
-        if (!AppendValue(record->GetValue(static_cast<std::uint32_t>(field)), letter, before, repaired)) {
+        if (!AppendValue(record->GetValue(static_cast<std::uint32_t>(field)), kind, before, repaired)) {
             before.resize(mark);
             return;
         }
@@ -168,8 +146,8 @@ void CFeatureText::Build(int id, const CAttributeRecord* record, std::string& be
         before += tag;
         before += ">\r\n";
     };
-    element(m_nameField, m_nameLetter, "name");
-    element(m_descriptionField, m_descriptionLetter, "description");
+    element(m_nameField, m_nameKind, "name");
+    element(m_descriptionField, m_descriptionKind, "description");
 
     if (!m_attributes.empty()) {
         const std::size_t start = data.size();
@@ -180,7 +158,7 @@ void CFeatureText::Build(int id, const CAttributeRecord* record, std::string& be
             data += "<SimpleData name=\"";
             data += attribute.name;
             data += "\">";
-            if (!AppendValue(record->GetValue(static_cast<std::uint32_t>(attribute.field)), attribute.letter, data,
+            if (!AppendValue(record->GetValue(static_cast<std::uint32_t>(attribute.field)), attribute.kind, data,
                              repaired)) {
                 data.resize(mark);
                 continue;

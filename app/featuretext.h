@@ -9,6 +9,7 @@
 
 #include "app/request.h"
 #include "platform/textdecoder.h"
+#include "spatial/fieldvalue.h"
 #include "spatial/leftout.h"
 
 class CAttributeRecord;
@@ -45,17 +46,17 @@ public:
 private:
     struct Attribute {
         int field;
-        char letter;
+        FieldKind kind;
         std::string name;  // decoded and escaped
     };
     // Appends the value, decoded and escaped as its type wants; false for a null value.
-    bool AppendValue(const std::string& raw, char letter, std::string& out, bool& repaired);
+    bool AppendValue(const std::string& raw, FieldKind kind, std::string& out, bool& repaired);
 
     CTextDecoder* m_decoder = nullptr;
     int m_nameField = -1;
     int m_descriptionField = -1;
-    char m_nameLetter = 'C';
-    char m_descriptionLetter = 'C';
+    FieldKind m_nameKind = FieldKind::Text;
+    FieldKind m_descriptionKind = FieldKind::Text;
     std::vector<Attribute> m_attributes;
     std::string m_schema;
     std::string m_value;  // one value at a time

@@ -24,25 +24,23 @@ FieldListing ListHeightFields(const std::string& shpPath) {
     listing.tableFound = true;
     const int count = table->GetFieldCount();
     for (int i = 0; i < count; ++i) {
-        if (records->GetFieldType(i) != kFieldText) listing.names.push_back(table->GetFieldName(i));
+        const CFieldDef* def = records->GetFields()->GetAt(static_cast<std::uint32_t>(i));
+        if (def && IsHeightKind(def->GetKind())) listing.names.push_back(table->GetFieldName(i));
     }
     return listing;
 }
 
-namespace {
-
-std::string TypeName(const CFieldDef& def) {
-    switch (def.GetLetter()) {
-        case 'C': return "text";
-        case 'N':
-        case 'F': return def.GetType() == kFieldReal ? "real" : "integer";
-        case 'D': return "date";
-        case 'L': return "logical";
-        default: return std::string(1, def.GetLetter() ? def.GetLetter() : '?');
+std::string TypeText(const FieldDescription& field) {
+    switch (field.kind) {
+        case FieldKind::Text: return "text";
+        case FieldKind::Integer: return "integer";
+        case FieldKind::Real: return "real";
+        case FieldKind::Date: return "date";
+        case FieldKind::Logical: return "logical";
+        case FieldKind::Other: break;
     }
+    return std::string(1, field.letter ? field.letter : '?');
 }
-
-}  // namespace
 
 std::vector<FieldDescription> DescribeFields(const std::string& shpPath, const std::string& encoding) {
     std::vector<FieldDescription> fields;
@@ -60,7 +58,8 @@ std::vector<FieldDescription> DescribeFields(const std::string& shpPath, const s
         FieldDescription field;
         decoder.Append(def->GetName(), field.name);
         field.raw = def->GetName();
-        field.type = TypeName(*def);
+        field.kind = def->GetKind();
+        field.letter = def->GetLetter();
         field.width = def->GetWidth();
         field.decimals = def->GetDecimals();
         fields.push_back(std::move(field));

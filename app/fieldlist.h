@@ -3,23 +3,30 @@
 #include <string>
 #include <vector>
 
+#include "spatial/fieldvalue.h"
+
 struct FieldListing {
     bool tableFound = false;  // a .dbf lies beside the shapefile and opened as a table
     std::vector<std::string> names;  // its non-text fields, in table order
 };
 
 // Opens the table beside shpPath (the path without its extension, then ".dbf"), lists the
-// names of its fields whose type is not text, and closes it again.
+// names of its fields a height can be read from (numbers, dates and logicals), and closes it again.
 FieldListing ListHeightFields(const std::string& shpPath);
 
 // One field of a table as `fields --all` lists it.
 struct FieldDescription {
     std::string name;  // decoded to UTF-8 from the table's encoding
     std::string raw;   // the name's bytes as the table holds them
-    std::string type;  // "text", "integer", "real", "date", "logical", or the dBASE letter
+    FieldKind kind = FieldKind::Text;
+    char letter = 0;   // the dBASE type letter; 0 when not known
     int width = 0;
     int decimals = 0;
 };
+
+// The field's type as `fields --all` names it: "text", "integer", "real", "date", "logical",
+// or else the dBASE letter ('?' when not known).
+std::string TypeText(const FieldDescription& field);
 
 // Every field of the table beside shpPath, in table order; empty when there is no table.
 // Names are decoded in the encoding the conversion would read the table in (encoding, when

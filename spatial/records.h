@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "spatial/features.h"
+#include "spatial/fieldvalue.h"
 
 
 // Field type codes.
@@ -57,23 +58,34 @@ private:
 };
 
 // The name and type code of one column, with the column's dBASE type letter ('C', 'N', 'F',
-// 'D', 'L', ...; 0 when not known), width and decimals.
+// 'D', 'L', ...; 0 when not known), its kind, width and decimals. A column made from a type
+// code alone takes the kind of that code.
 class CFieldDef {
 public:
-    CFieldDef(const std::string& name, int type) : m_name(name), m_type(type) {}
+    CFieldDef(const std::string& name, int type) : m_name(name), m_type(type), m_kind(KindOfCode(type)) {}
     CFieldDef(const std::string& name, int type, char letter, int width, int decimals)
-        : m_name(name), m_type(type), m_letter(letter), m_width(width), m_decimals(decimals) {}
+        : m_name(name), m_type(type), m_letter(letter), m_kind(FieldKindOf(letter, decimals)), m_width(width),
+          m_decimals(decimals) {}
     virtual ~CFieldDef() = default;
     const std::string& GetName() const { return m_name; }
     int GetType() const { return m_type; }
     char GetLetter() const { return m_letter; }
+    FieldKind GetKind() const { return m_kind; }
     int GetWidth() const { return m_width; }
     int GetDecimals() const { return m_decimals; }
 
 private:
+    static FieldKind KindOfCode(int type) {
+        return type == kFieldText ? FieldKind::Text
+               : type == kFieldInteger ? FieldKind::Integer
+               : type == kFieldReal ? FieldKind::Real
+                                    : FieldKind::Other;
+    }
+
     std::string m_name;
     int m_type;
     char m_letter = 0;
+    FieldKind m_kind;
     int m_width = 0;
     int m_decimals = 0;
 };

@@ -18,7 +18,7 @@
 #include "app/fieldlist.h"
 #include "output/kmzoutput.h"
 #include "app/layerinfo.h"
-#include "app/styling.h"
+#include "app/kml/styles.h"
 #include "platform/codepage.h"
 #include "spatial/tableencoding.h"
 
@@ -324,7 +324,7 @@ int Fields(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             return 1;
         }
         for (const FieldDescription& f : fields) {
-            out << Utf8ToAnsi(f.name) << '\t' << f.type << '\t' << f.width << '\t' << f.decimals << '\n';
+            out << Utf8ToAnsi(f.name) << '\t' << TypeText(f) << '\t' << f.width << '\t' << f.decimals << '\n';
         }
         return 0;
     }

@@ -106,13 +106,6 @@ std::vector<FieldDescription> TableFields(const std::string& shpPath, const std:
     return fields;
 }
 
-// Height fields are those that are not text: numbers, dates and logicals.
-bool IsHeightField(const std::string& type) {
-    return type == "integer" || type == "real" || type == "date" || type == "logical";
-}
-
-// A field the colours come from in classes rather than categories.
-bool HasClasses(const std::string& type) { return type == "integer" || type == "real" || type == "date"; }
 
 bool IsKmzPath(const QString& path) { return path.endsWith(QStringLiteral(".kmz"), Qt::CaseInsensitive); }
 
@@ -442,10 +435,10 @@ void CVantrelDlg::FillFieldLists(bool keepSelection) {
     for (const FieldDescription& field : fields) {
         const QString shown = QString::fromStdString(field.name);
         const QByteArray raw = QByteArray::fromStdString(field.raw);
-        if (IsHeightField(field.type)) m_fields->addItem(shown, raw);
+        if (IsHeightKind(field.kind)) m_fields->addItem(shown, raw);
         m_names->addItem(shown, raw);
         m_colourBy->addItem(shown, raw);
-        m_colourBy->setItemData(m_colourBy->count() - 1, QString::fromStdString(field.type), kFieldTypeRole);
+        m_colourBy->setItemData(m_colourBy->count() - 1, static_cast<int>(field.kind), kFieldTypeRole);
     }
     // Adding to an empty list selects its first item; the user picks the field.
     m_fields->setCurrentIndex(keepSelection && height.isValid() ? m_fields->findData(height) : -1);
@@ -497,7 +490,7 @@ void CVantrelDlg::ShowFillColour() {
 
 void CVantrelDlg::EnableDependentControls() {
     m_tiles->setEnabled(!m_running && IsKmzPath(m_kmlPath->text()));
-    m_classes->setEnabled(!m_running && HasClasses(m_colourBy->currentData(kFieldTypeRole).toString().toStdString()));
+    m_classes->setEnabled(!m_running && IsNumericKind(static_cast<FieldKind>(m_colourBy->currentData(kFieldTypeRole).toInt())));
     m_defaultColour->setEnabled(!m_running && m_fill.has_value());
 }
 

@@ -110,7 +110,8 @@ TEST(FieldList, DescribedFieldsKeepTheNamesRawBytes) {
     EXPECT_EQ(fields[0].name, name);
     EXPECT_EQ(fields[1].raw, height);
     EXPECT_EQ(fields[1].name, "\xEB\x86\x92\xEC\x9D\xB4");  // 높이 in UTF-8
-    EXPECT_EQ(fields[1].type, "real");
+    EXPECT_EQ(fields[1].kind, FieldKind::Real);
+    EXPECT_EQ(TypeText(fields[1]), "real");
 }
 
 }  // namespace

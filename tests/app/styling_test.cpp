@@ -1,6 +1,6 @@
 // Colour that means something: one fill and outline, categories of a text or logical field,
 // classes of a numeric or date field; shared styles every placemark refers to, and the legend.
-#include "app/styling.h"
+#include "app/kml/styles.h"
 
 // GCC 12 warns of a maybe-uninitialized member deep inside <regex> under the sanitizers'
 // optimisation; it is that header's, not these tests'.

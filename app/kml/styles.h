@@ -6,10 +6,11 @@
 // ramp from light to dark.
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "app/classify.h"
 #include "app/request.h"
+#include "spatial/fieldvalue.h"
 
 class CAttributeRecord;
 class CRecordSet;
@@ -38,7 +39,7 @@ public:
     // True when placemarks refer to styles of their own.
     bool ByField() const { return m_field >= 0; }
     // True when the categories are a text field's values, read in the table's encoding.
-    bool UsesText() const { return m_field >= 0 && m_kind == Kind::Categories && m_letter != 'L'; }
+    bool UsesText() const { return m_field >= 0 && m_kind == Kind::Categories && m_fieldKind != FieldKind::Logical; }
     // The style URL a feature refers to ("#class3"); for features of no row, the null one.
     std::string_view StyleUrlFor(const CAttributeRecord* record);
 
@@ -52,19 +53,17 @@ public:
 
 private:
     enum class Kind { Categories, Classes };
-    int ClassOf(double value) const;
 
     std::string m_head;
     std::string m_styles;
     int m_field = -1;
-    char m_letter = 0;
+    FieldKind m_fieldKind = FieldKind::Text;
     Kind m_kind = Kind::Categories;
     CTextDecoder* m_decoder = nullptr;
     std::vector<Entry> m_entries;
     std::vector<std::string> m_urls;
-    std::unordered_map<std::string, int> m_categoryOf;  // decoded value -> entry
-    int m_other = -1;                                   // the entry of values past the palette
-    int m_null = -1;                                    // the entry of null values
-    std::vector<double> m_breaks;                       // class k: [breaks[k], breaks[k + 1])
+    CCategories m_categories;
+    CClasses m_classes;
+    int m_null = -1;  // the entry of null values
     std::string m_value;
 };

@@ -1,4 +1,4 @@
-#include "app/styling.h"
+#include "app/kml/styles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/classify.h"
 #include "app/featuretext.h"
 #include "app/kml/kmlwriter.h"
 #include "common/fileutil.h"
@@ -71,66 +72,10 @@ std::string Style(const std::string& id, const std::string& line, const std::str
            fill + "</color></PolyStyle></Style>\r\n";
 }
 
-// Days from 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms).
-long DaysFromCivil(long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long>(doe) - 719468;
-}
-
-std::string CivilFromDays(long z) {
-    z += 719468;
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long y = static_cast<long>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp + (mp < 10 ? 3 : -9);
-    char text[48];
-    std::snprintf(text, sizeof text, "%04ld-%02u-%02u", y + (m <= 2), m, d);
-    return text;
-}
-
-// A numeric or date value as a number (a date as its day); false for a null value.
-bool NumberOf(const std::string& raw, char letter, double& value) {
-    if (raw.empty()) return false;
-    if (letter == 'D') {
-        if (raw.size() != 8 || raw.find_first_not_of("0123456789") != std::string::npos || raw == "00000000")
-            return false;
-        const long y = std::stol(raw.substr(0, 4));
-        const unsigned m = static_cast<unsigned>(std::stoul(raw.substr(4, 2)));
-        const unsigned d = static_cast<unsigned>(std::stoul(raw.substr(6, 2)));
-        if (m < 1 || m > 12 || d < 1 || d > 31) return false;
-        value = static_cast<double>(DaysFromCivil(y, m, d));
-        return true;
-    }
-    if (raw.find_first_not_of('*') == std::string::npos) return false;
-    value = TextToNumber(raw);
-    return std::isfinite(value);
-}
-
 std::string Shortest(double value) {
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
-}
-
-// A category's value as its legend and its lookup key say it: logicals as true or false.
-bool CategoryOf(const std::string& raw, char letter, CTextDecoder& decoder, std::string& key) {
-    key.clear();
-    if (letter == 'L') {
-        if (raw.size() == 1 && std::strchr("TtYy", raw[0])) key = "true";
-        if (raw.size() == 1 && std::strchr("FfNn", raw[0])) key = "false";
-        return !key.empty();
-    }
-    if (raw.empty()) return false;
-    decoder.Append(raw, key);
-    return true;
 }
 
 }  // namespace
@@ -162,10 +107,10 @@ bool CPolygonStyles::Prepare(const ConversionRequest& request, CDbfTable* table,
     m_styles.clear();
     m_entries.clear();
     m_urls.clear();
-    m_categoryOf.clear();
-    m_breaks.clear();
+    m_categories = CCategories();
+    m_classes = CClasses();
     m_field = -1;
-    m_other = m_null = -1;
+    m_null = -1;
 
     std::string fill = kDefaultColour, line;
     if (!request.fillColor.empty() && !ParseWebColour(request.fillColor, fill)) {
@@ -217,25 +162,24 @@ bool CPolygonStyles::Prepare(const ConversionRequest& request, CDbfTable* table,
         return false;
     }
     const CFieldDef* def = records->GetFields()->GetAt(static_cast<std::uint32_t>(m_field));
-    m_letter = def->GetLetter();
-    m_kind = m_letter == 'N' || m_letter == 'F' || m_letter == 'D' ? Kind::Classes : Kind::Categories;
+    m_fieldKind = def->GetKind();
+    m_kind = IsNumericKind(m_fieldKind) ? Kind::Classes : Kind::Categories;
 
     // One pass over the table's column before anything is written.
     std::vector<double> values;
-    std::unordered_map<std::string, int> counts;
     int nulls = 0;
     std::string key;
     table->VisitColumn(m_field, [&](int, const char* raw) {
-        const std::string text = raw ? raw : "";
+        const std::string_view text = raw ? raw : "";
         if (m_kind == Kind::Classes) {
             double value;
-            if (NumberOf(text, m_letter, value)) {
+            if (ClassValueOf(text, m_fieldKind, value)) {
                 values.push_back(value);
             } else {
                 ++nulls;
             }
-        } else if (CategoryOf(text, m_letter, decoder, key)) {
-            ++counts[key];
+        } else if (CategoryKeyOf(text, m_fieldKind, decoder, key)) {
+            m_categories.Add(key);
         } else {
             ++nulls;
         }
@@ -253,70 +197,28 @@ bool CPolygonStyles::Prepare(const ConversionRequest& request, CDbfTable* table,
         m_entries.push_back(entry);
     };
     if (m_kind == Kind::Categories) {
-        std::vector<std::pair<std::string, int>> ranked(counts.begin(), counts.end());
-        if (nulls > 0) ranked.emplace_back(std::string(), nulls);  // the null category, ranked with the rest
-        std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-            return a.second != b.second ? a.second > b.second : a.first < b.first;
-        });
-        const bool overflow = static_cast<int>(ranked.size()) > kPalette;
-        const int coloured = overflow ? kPalette - 1 : static_cast<int>(ranked.size());
-        int otherCount = 0;
+        m_categories.AddNulls(nulls);
+        m_categories.Rank(kPalette);
+        const std::vector<CCategories::Entry>& ranked = m_categories.Entries();
         for (std::size_t r = 0; r < ranked.size(); ++r) {
-            const bool isNull = ranked[r].first.empty();
-            if (static_cast<int>(r) < coloured) {
-                const int k = static_cast<int>(m_entries.size());
-                add(isNull ? kNullLabel : ranked[r].first, kSafe[r], ranked[r].second);
-                if (isNull) {
-                    m_null = k;
-                } else {
-                    m_categoryOf[ranked[r].first] = k;
-                }
-            } else {
-                otherCount += ranked[r].second;
+            switch (ranked[r].kind) {
+                case CCategories::Kind::Value: add(ranked[r].key, kSafe[r], ranked[r].count); break;
+                case CCategories::Kind::Null: add(kNullLabel, kSafe[r], ranked[r].count); break;
+                case CCategories::Kind::Other: add(kOtherLabel, kSafe[kPalette - 1], ranked[r].count); break;
             }
         }
-        if (overflow) {
-            m_other = static_cast<int>(m_entries.size());
-            add(kOtherLabel, kSafe[kPalette - 1], otherCount);
-            // A null value past the palette shares "other" too.
-            if (m_null < 0 && nulls > 0) m_null = m_other;
-        }
+        m_null = m_categories.NullEntry();
     } else {
-        const std::size_t n = values.size();
-        if (n > 0) {
-            const int classes = request.classes;
-            // The least and greatest value, and for quantiles the value at each k/classes of
-            // the way: selected in place, one range after the other, rather than sorted.
-            const double least = *std::min_element(values.begin(), values.end());
-            const double greatest = *std::max_element(values.begin(), values.end());
-            m_breaks.push_back(least);
-            std::size_t from = 0;
-            for (int k = 1; k < classes; ++k) {
-                double b;
-                if (request.breaks == ClassBreaks::Equal) {
-                    b = least + (greatest - least) * k / classes;
-                } else {
-                    const std::size_t at = static_cast<std::size_t>(static_cast<double>(k) * n / classes);
-                    std::nth_element(values.begin() + static_cast<std::ptrdiff_t>(from),
-                                     values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
-                    b = values[at];
-                    from = at;
-                }
-                if (b > m_breaks.back()) m_breaks.push_back(b);
-            }
-            if (greatest > m_breaks.back() || m_breaks.size() == 1) m_breaks.push_back(greatest);
-            const int made = static_cast<int>(m_breaks.size()) - 1;
-            std::vector<int> classCounts(static_cast<std::size_t>(made), 0);
-            for (const double v : values) ++classCounts[static_cast<std::size_t>(ClassOf(v))];
-            auto shown = [&](double v) {
-                return m_letter == 'D' ? CivilFromDays(std::lround(v)) : Shortest(v);
-            };
-            for (int k = 0; k < made; ++k) {
-                const double t = made == 1 ? 1.0 : 1.0 - static_cast<double>(k) / (made - 1);
-                const std::string label = shown(m_breaks[static_cast<std::size_t>(k)]) + " to " +
-                                          (k + 1 < made ? "below " : "") + shown(m_breaks[static_cast<std::size_t>(k) + 1]);
-                add(label, Viridis(t), classCounts[static_cast<std::size_t>(k)]);
-            }
+        m_classes.Make(values, request.classes, request.breaks);
+        const int made = m_classes.Count();
+        auto shown = [&](double v) {
+            return m_fieldKind == FieldKind::Date ? DateOfDay(std::lround(v)) : Shortest(v);
+        };
+        for (int k = 0; k < made; ++k) {
+            const double t = made == 1 ? 1.0 : 1.0 - static_cast<double>(k) / (made - 1);
+            const std::string label =
+                shown(m_classes.Break(k)) + " to " + (k + 1 < made ? "below " : "") + shown(m_classes.Break(k + 1));
+            add(label, Viridis(t), m_classes.Counts()[static_cast<std::size_t>(k)]);
         }
         if (nulls > 0) {
             m_null = static_cast<int>(m_entries.size());
@@ -349,22 +251,15 @@ bool CPolygonStyles::Prepare(const ConversionRequest& request, CDbfTable* table,
     return true;
 }
 
-int CPolygonStyles::ClassOf(double value) const {
-    // Class k holds [breaks[k], breaks[k + 1]); the last holds its upper bound too.
-    const auto inner = std::upper_bound(m_breaks.begin() + 1, m_breaks.end() - 1, value);
-    return static_cast<int>(inner - (m_breaks.begin() + 1));
-}
-
 std::string_view CPolygonStyles::StyleUrlFor(const CAttributeRecord* record) {
     int entry = m_null;
     if (record) {
         const std::string& raw = record->GetValue(static_cast<std::uint32_t>(m_field));
         if (m_kind == Kind::Classes) {
             double value;
-            if (NumberOf(raw, m_letter, value) && m_breaks.size() >= 2) entry = ClassOf(value);
-        } else if (CategoryOf(raw, m_letter, *m_decoder, m_value)) {
-            const auto found = m_categoryOf.find(m_value);
-            entry = found != m_categoryOf.end() ? found->second : m_other;
+            if (ClassValueOf(raw, m_fieldKind, value) && m_classes.Count() > 0) entry = m_classes.ClassOf(value);
+        } else if (CategoryKeyOf(raw, m_fieldKind, *m_decoder, m_value)) {
+            entry = m_categories.EntryOf(m_value);
         }
     }
     if (entry < 0) entry = m_null >= 0 ? m_null : 0;

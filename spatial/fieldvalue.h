@@ -1,0 +1,39 @@
+#pragma once
+// What a dBASE column holds and how its values read: the kind of a column from its type
+// letter, and the rules every reader of a value shares (what is null, what a logical letter
+// means, how a date is spelled).
+#include <string>
+#include <string_view>
+
+// The kind of a column. Integer and Real are the numeric columns (N, F, and nothing else),
+// told apart by their decimals; Other is a letter that is none of these (M, B, ...), read as
+// text.
+enum class FieldKind { Text, Integer, Real, Date, Logical, Other };
+
+// The kind of a column with this type letter and decimal count.
+FieldKind FieldKindOf(char letter, int decimals);
+
+// True for the numeric kinds a height or a class can be read from (a date counts as one).
+inline bool IsNumericKind(FieldKind kind) {
+    return kind == FieldKind::Integer || kind == FieldKind::Real || kind == FieldKind::Date;
+}
+
+// True for the kinds a height can be read from: the numeric ones and logicals.
+inline bool IsHeightKind(FieldKind kind) { return IsNumericKind(kind) || kind == FieldKind::Logical; }
+
+// A logical value: T, t, Y, y are true, F, f, N, n false; anything else (blank, the '?' of
+// an unknown) is null.
+enum class Logical { Null, True, False };
+Logical LogicalOf(std::string_view raw);
+
+// A number that is blank or all '*' (the stars of an unknown number) is null.
+bool IsNullNumber(std::string_view raw);
+
+// A date that is blank or all '0' is null.
+bool IsNullDate(std::string_view raw);
+
+// True when raw is eight digits, read as YYYYMMDD (no check of the month or day).
+bool IsEightDigitDate(std::string_view raw);
+
+// Appends an eight-digit date as YYYY-MM-DD.
+void AppendIsoDate(std::string_view raw, std::string& out);

@@ -1,0 +1,61 @@
+// The kinds of dBASE columns and the rules their values read by: nulls, logical letters and
+// dates.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "spatial/fieldvalue.h"
+#include "spatial/records.h"
+
+namespace {
+
+TEST(FieldValue, KindFollowsTheLetterAndTheDecimals) {
+    const struct {
+        char letter;
+        int decimals;
+        FieldKind kind;
+    } cases[] = {
+        {'C', 0, FieldKind::Text},    {'N', 0, FieldKind::Integer}, {'N', 2, FieldKind::Real},
+        {'F', 0, FieldKind::Integer}, {'F', 3, FieldKind::Real},    {'D', 0, FieldKind::Date},
+        {'L', 0, FieldKind::Logical}, {'M', 0, FieldKind::Other},   {0, 0, FieldKind::Other},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FieldKindOf(c.letter, c.decimals), c.kind) << c.letter << c.decimals;
+        EXPECT_EQ(CFieldDef("F", 0, c.letter, 10, c.decimals).GetKind(), c.kind) << c.letter;
+    }
+    EXPECT_TRUE(IsHeightKind(FieldKind::Logical));
+    EXPECT_FALSE(IsNumericKind(FieldKind::Logical));
+    EXPECT_FALSE(IsHeightKind(FieldKind::Other));
+    // A definition from a type code alone takes that code's kind.
+    EXPECT_EQ(CFieldDef("F", kFieldReal).GetKind(), FieldKind::Real);
+    EXPECT_EQ(CFieldDef("F", kFieldText).GetKind(), FieldKind::Text);
+}
+
+TEST(FieldValue, LogicalLettersAndTheirNull) {
+    for (const char* yes : {"T", "t", "Y", "y"}) EXPECT_EQ(LogicalOf(yes), Logical::True) << yes;
+    for (const char* no : {"F", "f", "N", "n"}) EXPECT_EQ(LogicalOf(no), Logical::False) << no;
+    for (const char* null : {"", "?", " ", "TT", "1", "x"}) EXPECT_EQ(LogicalOf(null), Logical::Null) << null;
+}
+
+TEST(FieldValue, NullNumbersAndDates) {
+    EXPECT_TRUE(IsNullNumber(""));
+    EXPECT_TRUE(IsNullNumber("**********"));
+    EXPECT_FALSE(IsNullNumber("0"));
+    EXPECT_FALSE(IsNullNumber("*1"));
+    EXPECT_TRUE(IsNullDate(""));
+    EXPECT_TRUE(IsNullDate("00000000"));
+    EXPECT_TRUE(IsNullDate("0"));
+    EXPECT_FALSE(IsNullDate("20240101"));
+}
+
+TEST(FieldValue, EightDigitDatesAreWrittenWithDashes) {
+    EXPECT_TRUE(IsEightDigitDate("20240229"));
+    // The month and day are not checked here.
+    EXPECT_TRUE(IsEightDigitDate("20241399"));
+    for (const char* no : {"2024022", "202402290", "2024-2-2", "2024022x", ""}) EXPECT_FALSE(IsEightDigitDate(no)) << no;
+    std::string out = "at ";
+    AppendIsoDate("19991231", out);
+    EXPECT_EQ(out, "at 1999-12-31");
+}
+
+}  // namespace
