@@ -21,10 +21,9 @@
 #include "app/kml/styles.h"
 #include "platform/codepage.h"
 #include "spatial/tableencoding.h"
+#include "vantrel_version.h"
 
 namespace {
-
-constexpr const char* kVersion = "1.0.0";
 
 constexpr const char* kUsage =
     "Usage: vantrel-cli convert SHP KML|- [OPTION]...\n"
@@ -433,7 +432,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
         return Delivered(0, out, err);
     }
     if (command == "--version") {
-        out << "vantrel-cli " << kVersion << "\n";
+        out << "vantrel-cli " << kVantrelVersion << "\n";
         return Delivered(0, out, err);
     }
     if (command == "convert") return Convert(argc, argv, err, terminal);

@@ -8,6 +8,7 @@
 #include <clocale>
 
 #include "app/dialog/vantreldlg.h"
+#include "vantrel_version.h"
 
 CVantrelApp theApp;
 
@@ -28,7 +29,7 @@ void CVantrelApp::Startup(int& argc, char** argv) {
     // codeset (LC_CTYPE); numbers must not depend on the locale.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kVantrelFileVersion));
     QApplication::setDesktopFileName(QStringLiteral("vantrel"));
     LoadQtTranslations(QLocale::system());
 }

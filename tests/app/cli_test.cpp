@@ -106,7 +106,7 @@ TEST(Cli, HelpAndVersionExitZero) {
     }
     const CliRun version = RunCli({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "vantrel-cli 1.0.0\n");
+    EXPECT_EQ(version.out, "vantrel-cli " VANTREL_PROJECT_VERSION "\n");
 }
 
 TEST(Cli, ConvertPrintsMessagesOnStandardErrorAndExitsZero) {
