@@ -7,16 +7,7 @@
 
 #include "spatial/features.h"
 
-// Groups the rings of one feature into polygons. Reuses its buffers from feature to
-// feature, so a run allocates only while it meets features bigger than any before.
-//
-// Orientation comes from the signed area: clockwise (negative, y up) is an outer ring,
-// counter-clockwise a hole. A ring of zero area is an outer ring of its own and never holds a
-// hole. A hole goes to the smallest outer ring (by area) that contains it; a hole that no
-// outer ring contains is written as an outer ring. Bounding boxes are compared before any
-// point-in-ring test, and with exactly one clockwise ring every hole inside its box goes to
-// it without one, so the common features cost one pass over their vertices.
-// Twice the signed area of the first count vertices of ring r, taken as closed (positive
+// Twice the signed area of the first count vertices of the ring, taken as closed (positive
 // counter-clockwise, y up), relative to its first vertex so large coordinates keep their
 // precision.
 double TwiceSignedArea(const CoordinateView& rings, int ring, int count);
@@ -27,6 +18,15 @@ double TwiceSignedArea(const CoordinateView& rings, int ring, int count);
 bool AreaSignIsSettled(const CoordinateView& rings, int ring, int count, double tolerance,
                        double* twiceArea = nullptr);
 
+// Groups the rings of one feature into polygons. Reuses its buffers from feature to
+// feature, so a run allocates only while it meets features bigger than any before.
+//
+// Orientation comes from the signed area: clockwise (negative, y up) is an outer ring,
+// counter-clockwise a hole. A ring of zero area is an outer ring of its own and never holds a
+// hole. A hole goes to the smallest outer ring (by area) that contains it; a hole that no
+// outer ring contains is written as an outer ring. Bounding boxes are compared before any
+// point-in-ring test, and with exactly one clockwise ring every hole inside its box goes to
+// it without one, so the common features cost one pass over their vertices.
 class CRingOrganiser {
 public:
     // Groups the rings, the parts of the view; afterwards PolygonCount polygons are known.
