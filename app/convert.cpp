@@ -21,6 +21,7 @@
 #include "app/kml/styles.h"
 #include "output/outputfile.h"
 #include "app/placemarkpipeline.h"
+#include "app/sourcenames.h"
 #include "common/fileutil.h"
 #include "common/stopflag.h"
 #include "spatial/records.h"
@@ -335,7 +336,7 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     bool* stop = request.stop ? request.stop : &never;
     GeoRect extent;
     RunSources sources;
-    sources.layer = std::make_unique<CShapeLayer>("shp", paths.shp);
+    sources.layer = std::make_unique<CShapeLayer>(kShapeLayerName, paths.shp);
     sources.layer->Open(stop, request.progress, true);
     sources.layer->Load(&extent, stop, request.progress, true);
     if (StopRequested(stop)) {
@@ -343,7 +344,7 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
         return ConversionOutcome::Cancelled;
     }
 
-    sources.table = std::make_unique<CDbfTable>("map_attr", paths.table);
+    sources.table = std::make_unique<CDbfTable>(kAttributeTableName, paths.table);
     sources.table->Open(stop, nullptr);
     sources.layer->SetAttributeSource(sources.table.get());
     // A layer that memory ran out for holds less than its file: it is not written.

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/sourcenames.h"
 #include "common/fileutil.h"
 #include "platform/codepage.h"
 #include "platform/textdecoder.h"
@@ -16,7 +17,7 @@ FieldListing ListHeightFields(const std::string& shpPath) {
     if (!FileExists(tablePath)) return listing;
 
     bool stop = false;
-    auto table = std::make_unique<CDbfTable>("map_attr", tablePath);
+    auto table = std::make_unique<CDbfTable>(kAttributeTableName, tablePath);
     table->Open(&stop, nullptr);
     auto* records = static_cast<CRecordSet*>(table->GetContent());
     if (records == nullptr) return listing;  // a file that is not a table lists nothing
@@ -47,7 +48,7 @@ std::vector<FieldDescription> DescribeFields(const std::string& shpPath, const s
     const ShapefilePaths paths = ShapefilePaths::For(shpPath);
     if (!FileExists(paths.table)) return fields;
     bool stop = false;
-    CDbfTable table("map_attr", paths.table);
+    CDbfTable table(kAttributeTableName, paths.table);
     table.Open(&stop, nullptr);
     auto* records = static_cast<CRecordSet*>(table.GetContent());
     if (!records) return fields;

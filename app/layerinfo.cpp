@@ -1,5 +1,6 @@
 #include "app/layerinfo.h"
 
+#include "app/sourcenames.h"
 #include "common/fileutil.h"
 #include "platform/codepage.h"
 #include "spatial/tableencoding.h"
@@ -16,7 +17,7 @@ bool ReadHeader(const std::string& shpPath, LayerInfo& info) {
     info.found = FileExists(shpPath);
     if (!info.found) return false;
     bool stop = false;
-    CShapeLayer layer("shp", shpPath);
+    CShapeLayer layer(kShapeLayerName, shpPath);
     const bool opened = layer.Open(&stop, nullptr, true);
     if (!layer.HeaderRead()) return false;
 
@@ -39,7 +40,7 @@ LayerInfo DescribeLayer(const std::string& shpPath, CoordinateHandling handling)
     info.prjPath = paths.prj;
     if (FileExists(paths.table)) {
         bool stop = false;
-        CDbfTable table("map_attr", paths.table);
+        CDbfTable table(kAttributeTableName, paths.table);
         if (table.Open(&stop, nullptr)) {
             const TableEncoding encoding = ResolveTableEncoding("", paths.cpg, &table, LocaleCodeset());
             info.tableEncoding = encoding.name;

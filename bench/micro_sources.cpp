@@ -7,6 +7,7 @@
 
 #include "app/convert.h"
 #include "app/fieldlist.h"
+#include "app/sourcenames.h"
 #include "bench/micro_data.h"
 #include "spatial/detail/dbfrecordset.h"
 #include "spatial/records.h"
@@ -22,7 +23,7 @@ void BM_ShapeLayer_Load(benchmark::State& state) {
     std::int64_t records = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto layer = std::make_unique<CShapeLayer>("shp", shp);
+        auto layer = std::make_unique<CShapeLayer>(kShapeLayerName, shp);
         if (!layer->Open(&stop, nullptr, true)) {
             state.SkipWithError("the city does not open");
             break;
@@ -44,7 +45,7 @@ BENCHMARK(BM_ShapeLayer_Load)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillise
 CDbfRecordSet* OpenCityRecords(benchmark::State& state, std::unique_ptr<CDbfTable>& table) {
     const std::string& shp = MicroCity(static_cast<int>(state.range(0)));
     bool stop = false;
-    table = std::make_unique<CDbfTable>("map_attr", ShapefilePaths::For(shp).table);
+    table = std::make_unique<CDbfTable>(kAttributeTableName, ShapefilePaths::For(shp).table);
     if (!table->Open(&stop, nullptr)) {
         state.SkipWithError("the table does not open");
         return nullptr;

@@ -10,6 +10,7 @@
 #include "app/convert.h"
 #include "app/fieldlist.h"
 #include "app/kml/kmlwriter.h"
+#include "app/sourcenames.h"
 #include "fuzz/fuzzcase.h"
 #include "spatial/sources.h"
 
@@ -55,7 +56,7 @@ std::size_t Count(const std::string& text, const std::string& what) {
 int ReadableGeometries(const std::string& shp) {
     bool stop = false;
     GeoRect extent;
-    CShapeLayer layer("shp", shp);
+    CShapeLayer layer(kShapeLayerName, shp);
     layer.Open(&stop, nullptr, true);
     return layer.Load(&extent, &stop, nullptr, true);
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/sourcenames.h"
 #include "fuzz/fuzzcase.h"
 #include "spatial/features.h"
 #include "spatial/sources.h"
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool stop = false;
         GeoRect extent;
         MessageReceiver progress;
-        CShapeLayer layer("shp", workspace.Shp());
+        CShapeLayer layer(kShapeLayerName, workspace.Shp());
         const bool opened = layer.Open(&stop, &progress, true);
         const int count = layer.Load(&extent, &stop, &progress, true);
         auto* set = static_cast<CGeometrySet*>(layer.GetContent());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/fieldlist.h"
+#include "app/sourcenames.h"
 #include "fuzz/fuzzcase.h"
 #include "spatial/detail/dbfrecordset.h"
 #include "spatial/records.h"
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FieldListing listing = ListHeightFields(workspace.Shp());
     {
         bool stop = false;
-        CDbfTable table("map_attr", workspace.Dbf());
+        CDbfTable table(kAttributeTableName, workspace.Dbf());
         const bool opened = table.Open(&stop, nullptr);
         auto* records = static_cast<CDbfRecordSet*>(table.GetContent());
         if (opened != (records != nullptr)) fuzzcase::Fail("Open's result disagrees with the set");
