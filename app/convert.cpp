@@ -334,11 +334,12 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     const ShapefilePaths paths = ShapefilePaths::For(request.shpPath);
     bool never = false;
     bool* stop = request.stop ? request.stop : &never;
-    GeoRect extent;
     RunSources sources;
     sources.layer = std::make_unique<CShapeLayer>(kShapeLayerName, paths.shp);
     sources.layer->Open(stop, request.progress, true);
-    sources.layer->Load(&extent, stop, request.progress, true);
+    // The whole layer is read: Load takes no extent, so it gets an all-zero one.
+    const GeoRect noExtent;
+    sources.layer->Load(&noExtent, stop, request.progress, true);
     if (StopRequested(stop)) {
         sink.ShowFailure(msg::kCancelled, CancelledReason(request));
         return ConversionOutcome::Cancelled;

@@ -28,9 +28,8 @@ void BM_ShapeLayer_Load(benchmark::State& state) {
             state.SkipWithError("the city does not open");
             break;
         }
-        GeoRect extent;
         state.ResumeTiming();
-        records += layer->Load(&extent, &stop, nullptr, true);
+        records += layer->Load(nullptr, &stop, nullptr, true);
         state.PauseTiming();
         layer.reset();
         state.ResumeTiming();

@@ -55,10 +55,9 @@ std::size_t Count(const std::string& text, const std::string& what) {
 // The number of geometries the layer reads from the case, as the conversion sees them.
 int ReadableGeometries(const std::string& shp) {
     bool stop = false;
-    GeoRect extent;
     CShapeLayer layer(kShapeLayerName, shp);
     layer.Open(&stop, nullptr, true);
-    return layer.Load(&extent, &stop, nullptr, true);
+    return layer.Load(nullptr, &stop, nullptr, true);
 }
 
 bool StartsWith(const std::string& text, std::string_view head) {

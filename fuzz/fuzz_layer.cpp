@@ -41,11 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     workspace.Write(fuzzcase::Unpack(data, size));
     {
         bool stop = false;
-        GeoRect extent;
         MessageReceiver progress;
         CShapeLayer layer(kShapeLayerName, workspace.Shp());
         const bool opened = layer.Open(&stop, &progress, true);
-        const int count = layer.Load(&extent, &stop, &progress, true);
+        const int count = layer.Load(nullptr, &stop, &progress, true);
         auto* set = static_cast<CGeometrySet*>(layer.GetContent());
         if (opened != (set != nullptr)) fuzzcase::Fail("Open's result disagrees with the set");
         if (set) {

@@ -91,7 +91,7 @@ void CShapeLayer::SetBounds(const GeoRect& bounds) { m_bounds = bounds; }
 // progress messages depend on the record index only, so they come out the same. A large
 // layer, where the process has a processor to spare, is read by two threads; the geometries
 // are still added, and the progress posted, in record order.
-int CShapeLayer::Load(GeoRect*, bool* stop, WindowHandle window, bool) {
+int CShapeLayer::Load(const GeoRect*, bool* stop, WindowHandle window, bool) {
     // Only Open makes the content set, and it is always a CStoredGeometrySet.
     auto* set = static_cast<CStoredGeometrySet*>(m_content);
     if (!set || !m_file) return 0;

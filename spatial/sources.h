@@ -61,7 +61,9 @@ public:
     bool IsLoaded() override = 0;
     virtual bool Open(bool* stop, WindowHandle window, bool flag) = 0;
     virtual void GetBounds(GeoRect& bounds) = 0;
-    virtual int Load(GeoRect* extent, bool* stop, WindowHandle window, bool flag) = 0;
+    // Reads the layer into its content set. The extent (may be null) and the flag are part of
+    // the interface but narrow nothing: a load reads the whole layer and writes no extent.
+    virtual int Load(const GeoRect* extent, bool* stop, WindowHandle window, bool flag) = 0;
     // Does nothing here.
     virtual void SetBounds(const GeoRect& bounds);
 
@@ -99,8 +101,9 @@ public:
     bool Open(bool* stop, WindowHandle window, bool flag) override;
     void GetBounds(GeoRect& bounds) override;
     // Reads every record once, posting progress to window; returns the set's count. A record
-    // shapelib cannot read is left out of the set. 0 without a content set.
-    int Load(GeoRect* extent, bool* stop, WindowHandle window, bool flag) override;
+    // shapelib cannot read is left out of the set. 0 without a content set. extent and flag
+    // are not used.
+    int Load(const GeoRect* extent, bool* stop, WindowHandle window, bool flag) override;
     void SetBounds(const GeoRect& bounds) override;
 
     // Header values after Open: record count, shapelib shape type, and whether the header
