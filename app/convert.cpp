@@ -17,7 +17,7 @@
 #include "output/kmzoutput.h"
 #include "app/tileplan.h"
 #include "app/tiles.h"
-#include "app/numbertext.h"
+#include "app/settings.h"
 #include "app/kml/styles.h"
 #include "output/outputfile.h"
 #include "app/placemarkpipeline.h"
@@ -26,10 +26,7 @@
 #include "common/stopflag.h"
 #include "spatial/records.h"
 #include "spatial/reproject.h"
-#include "platform/codepage.h"
-#include "platform/textdecoder.h"
 #include "spatial/shapefilepaths.h"
-#include "spatial/tableencoding.h"
 #include "spatial/sources.h"
 
 namespace {
@@ -94,62 +91,26 @@ struct WritingReport {
     CLeftOutLog grounded;  // features at height 0 because theirs is no finite number
 };
 
-// The table's encoding and a decoder for it, worked out only when the run needs its text.
-class CTableText {
-public:
-    CTableText(const ConversionRequest& request, const ShapefilePaths& paths, CDbfTable* table)
-        : m_request(request), m_paths(paths), m_table(table) {}
-    const TableEncoding& Encoding() {
-        Resolve();
-        return m_encoding;
-    }
-    CTextDecoder& Decoder() {
-        Resolve();
-        return *m_decoder;
-    }
-
-private:
-    void Resolve() {
-        if (m_decoder) return;
-        m_encoding = ResolveTableEncoding(m_request.encoding, m_paths.cpg, m_table, LocaleCodeset());
-        m_decoder = std::make_unique<CTextDecoder>(m_encoding.name.empty() ? "UTF-8" : m_encoding.name);
-    }
-
-    const ConversionRequest& m_request;
-    const ShapefilePaths& m_paths;
-    CDbfTable* m_table;
-    TableEncoding m_encoding;
-    std::unique_ptr<CTextDecoder> m_decoder;
-};
-
 // Writes the whole document: one, or with a tile plan one per tile, each an entry of kmz.
-// FieldNotFound when the field of field mode is not in the table, NotTransformed when a
-// vertex does not transform; the output is then incomplete.
+// NotTransformed when a vertex does not transform, Cancelled when the run is stopped; the
+// output is then incomplete.
 ConversionOutcome WriteDocument(COutputFile& out, CGeometrySet& set, CRecordSet* records,
-                                const ConversionRequest& request, const CWgs84Transform* transform,
-                                CTableText& tableText, CFeatureText& featureText, CPolygonStyles& styles,
-                                CKmzOutput* kmz, WritingReport& report) {
-    const bool fieldMode = request.mode == HeightMode::Field;
-    int field = -1;
-    if (fieldMode && records) {
-        field = records->GetFieldIndex(request.fieldName);
-        if (field < 0) field = FindField(*records, request.fieldName, tableText.Decoder());
-    }
-    if (fieldMode && field < 0) {
-        WriteUtf8Text(out, kml::kHeader);
-        return ConversionOutcome::FieldNotFound;
-    }
+                                const ConversionSettings& settings, const CWgs84Transform* transform,
+                                CFeatureText& featureText, CPolygonStyles& styles, CKmzOutput* kmz,
+                                WritingReport& report) {
+    const bool fieldMode = settings.height.mode == HeightMode::Field;
+    const int field = settings.height.field;
     const bool withText = featureText.Active();
     const bool byField = styles.ByField();
     std::string before, data;
 
-    double height = TextToNumber(request.heightText);
-    const double scale = TextToNumber(request.scaleText);
+    double height = settings.height.fixed;
+    const double scale = settings.height.scale;
     // The organised layout writes only coordinates a reader can parse; the stored one writes
     // the numbers as they come, as it always has.
-    const bool finiteOnly = request.rings == RingLayout::Organised;
-    CPlacemarkWriter placemarks(out, request.rings, transform);
-    CWriteProgress progress(request.progress, set.GetCount());
+    const bool finiteOnly = settings.rings == RingLayout::Organised;
+    CPlacemarkWriter placemarks(out, settings.rings, transform);
+    CWriteProgress progress(settings.progress, set.GetCount());
     // Placemarks are formatted on workers where the machine has processors to spare; each
     // thread that formats a transformed layer transforms it through a copy of its own.
     const unsigned workers = CPlacemarkPipeline::WorkersForThisMachine();
@@ -157,7 +118,7 @@ ConversionOutcome WriteDocument(COutputFile& out, CGeometrySet& set, CRecordSet*
     auto startPipeline = [&](std::size_t features) {
         pipeline.reset();
         if (workers > 0 && features >= static_cast<std::size_t>(kPipelineFrom))
-            pipeline = std::make_unique<CPlacemarkPipeline>(out, request.rings, workers, transform);
+            pipeline = std::make_unique<CPlacemarkPipeline>(out, settings.rings, workers, transform);
     };
     // One feature, with what it carries from its row; planned, when not null, is its height
     // in field mode as the tile plan read it, and the row is then read only for its text or
@@ -208,14 +169,14 @@ ConversionOutcome WriteDocument(COutputFile& out, CGeometrySet& set, CRecordSet*
         return !pipeline->Failed();
     };
 
-    if (!kmz || !request.tiles) {
+    if (!kmz || !settings.tiles) {
         WriteUtf8Text(out, kml::kHeader);
         out.Write(styles.DocumentHead());
         if (!featureText.Schema().empty()) out.Write(featureText.Schema());
         startPipeline(static_cast<std::size_t>(set.GetCount()));
         FeatureCursor cursor = set.Begin();
         while (CFeature* feature = set.Next(cursor)) {
-            if (StopRequested(request.stop)) return ConversionOutcome::Cancelled;
+            if (StopRequested(settings.stop)) return ConversionOutcome::Cancelled;
             if (!writeFeature(static_cast<CGeometry&>(*feature), nullptr)) return ConversionOutcome::NotTransformed;
         }
         if (!finishPipeline()) return ConversionOutcome::NotTransformed;
@@ -228,7 +189,7 @@ ConversionOutcome WriteDocument(COutputFile& out, CGeometrySet& set, CRecordSet*
     // A tiled archive: the root first, each tile's document after its parent's. One pipeline
     // for all of them, emptied at the end of each tile, before the next entry begins.
     const unsigned planWorkers = set.GetCount() >= kPipelineFrom ? CPlacemarkPipeline::WorkersForThisMachine() : 0;
-    const TilePlan plan = PlanTiles(set, records, field, request, transform, planWorkers);
+    const TilePlan plan = PlanTiles(set, records, settings.height, settings.tileSize, transform, planWorkers);
     startPipeline(static_cast<std::size_t>(set.GetCount()));
     for (std::size_t t = 0; t < plan.tiles.size(); ++t) {
         const Tile& tile = plan.tiles[t];
@@ -244,7 +205,7 @@ ConversionOutcome WriteDocument(COutputFile& out, CGeometrySet& set, CRecordSet*
             out.Write(NetworkLinkXml(c, t == 0 ? path : path.substr(std::string("tiles/").size())));
         }
         for (const int index : tile.features) {
-            if (StopRequested(request.stop)) return ConversionOutcome::Cancelled;
+            if (StopRequested(settings.stop)) return ConversionOutcome::Cancelled;
             const std::size_t place = static_cast<std::size_t>(index);
             const double* planned = place < plan.heights.size() ? &plan.heights[place] : nullptr;
             if (!writeFeature(*plan.features[place], planned)) return ConversionOutcome::NotTransformed;
@@ -255,12 +216,6 @@ ConversionOutcome WriteDocument(COutputFile& out, CGeometrySet& set, CRecordSet*
     if (pipeline) report.leftOut.Merge(pipeline->LeftOut());
     progress.Finished();
     return ConversionOutcome::Written;
-}
-
-// A decoder for runs that read no text from the table.
-CTextDecoder& DummyDecoder() {
-    static thread_local CTextDecoder utf8("UTF-8");
-    return utf8;
 }
 
 // "record 5 (why), record 9 (why) and 1 more": the log's first records, with their reasons
@@ -290,23 +245,6 @@ std::string GroundedWarning(const CLeftOutLog& log) {
            " at height 0, as the field's value times the factor is not a finite number: " + RecordList(log, false);
 }
 
-// Says so when the table's encoding is a guess.
-void WarnOfGuessedEncoding(CTableText& tableText, IMessageSink& sink) {
-    const TableEncoding& encoding = tableText.Encoding();
-    if (!encoding.guessed) return;
-    sink.ShowWarning("the table's text is read as " + encoding.name + ", " + encoding.source +
-                     "; name its encoding with --encoding if that is wrong");
-}
-
-// A height or factor text that reads as no finite number ("1e400"); empty when it reads well.
-std::string NotFiniteHeightReason(const ConversionRequest& request) {
-    if (request.mode == HeightMode::Fixed && !std::isfinite(TextToNumber(request.heightText)))
-        return "the height " + request.heightText + " is not a finite number";
-    if (request.mode == HeightMode::Field && !std::isfinite(TextToNumber(request.scaleText)))
-        return "the factor " + request.scaleText + " is not a finite number";
-    return std::string();
-}
-
 // Why the conversion stopped for want of memory.
 std::string NoMemoryReason(const std::string& shpPath) {
     return shpPath + ": " + std::strerror(ENOMEM) + " to convert it; no document is written";
@@ -319,17 +257,15 @@ std::string NoTransformationReason(const std::string& prjPath, const CWgs84Trans
 }
 
 // What a cancelled run leaves behind, as the user reads it.
-std::string CancelledReason(const ConversionRequest& request) {
-    return request.kmlPath + ": not written; an older document there is kept";
+Refusal Cancelled(const std::string& outputPath) {
+    return Refusal{ConversionOutcome::Cancelled, outputPath + ": not written; an older document there is kept"};
 }
 
 ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) {
-    // The number that is used, read as it will be; a text that reads as something else is
-    // named before anything is converted.
-    const std::string numberWarning = request.mode == HeightMode::Field
-                                          ? NumberReadingWarning("factor", request.scaleText)
-                                          : NumberReadingWarning("height", request.heightText);
-    if (!numberWarning.empty()) sink.ShowWarning(numberWarning);
+    // The numbers as they will be used; a text that reads as something else is named before
+    // anything is converted.
+    const NumberReading numbers = ReadNumbers(request);
+    if (!numbers.warning.empty()) sink.ShowWarning(numbers.warning);
 
     const ShapefilePaths paths = ShapefilePaths::For(request.shpPath);
     bool never = false;
@@ -340,30 +276,25 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     // The whole layer is read: Load takes no extent, so it gets an all-zero one.
     const GeoRect noExtent;
     sources.layer->Load(&noExtent, stop, request.progress, true);
-    if (StopRequested(stop)) {
-        sink.ShowFailure(msg::kCancelled, CancelledReason(request));
-        return ConversionOutcome::Cancelled;
-    }
+    if (StopRequested(stop)) return Refuse(Cancelled(request.kmlPath), sink);
 
     sources.table = std::make_unique<CDbfTable>(kAttributeTableName, paths.table);
     sources.table->Open(stop, nullptr);
     sources.layer->SetAttributeSource(sources.table.get());
     // A layer that memory ran out for holds less than its file: it is not written.
-    if (sources.layer->OutOfMemory() || sources.table->OutOfMemory()) {
-        sink.ShowFailure(msg::kNoMemory, NoMemoryReason(paths.shp));
-        return ConversionOutcome::NoMemory;
-    }
+    if (sources.layer->OutOfMemory() || sources.table->OutOfMemory())
+        return Refuse({ConversionOutcome::NoMemory, NoMemoryReason(paths.shp)}, sink);
 
     auto* set = static_cast<CGeometrySet*>(sources.layer->GetContent());
     if (set == nullptr && !sources.layer->HeaderRead()) {
-        sink.ShowFailure(msg::kShpNotOpened,
-                         paths.shp + ": not a shapefile that can be read, or its .shx index is missing");
-        return ConversionOutcome::NotOpened;
+        return Refuse({ConversionOutcome::NotOpened,
+                       paths.shp + ": not a shapefile that can be read, or its .shx index is missing"},
+                      sink);
     }
     if (set == nullptr || set->GetGeometryKind() != kGeometryPolygon) {
-        sink.ShowFailure(msg::kShpNotPolygon, paths.shp + ": holds " + sources.layer->GetShapeTypeName() +
-                                                  " shapes; only polygons are converted");
-        return ConversionOutcome::NotPolygon;
+        return Refuse({ConversionOutcome::NotPolygon, paths.shp + ": holds " + sources.layer->GetShapeTypeName() +
+                                                          " shapes; only polygons are converted"},
+                      sink);
     }
 
     // Without a .prj nothing says where the coordinates are; most likely they land off the map.
@@ -378,11 +309,10 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     if (request.coordinates == CoordinateHandling::ToWgs84) {
         switch (transform.Open(paths.prj)) {
             case PrjVerdict::NotUnderstood:
-                sink.ShowFailure(msg::kPrjNotUnderstood, paths.prj + ": not a coordinate system PROJ reads");
-                return ConversionOutcome::PrjNotUnderstood;
+                return Refuse({ConversionOutcome::PrjNotUnderstood, paths.prj + ": not a coordinate system PROJ reads"},
+                              sink);
             case PrjVerdict::NoTransformation:
-                sink.ShowFailure(msg::kNotTransformed, NoTransformationReason(paths.prj, transform));
-                return ConversionOutcome::NotTransformed;
+                return Refuse({ConversionOutcome::NotTransformed, NoTransformationReason(paths.prj, transform)}, sink);
             case PrjVerdict::None:
             case PrjVerdict::Wgs84:
             case PrjVerdict::Transformed:
@@ -390,96 +320,58 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
         }
     }
 
-    // A height no reader can parse stops the organised layout before the output is touched.
-    if (request.rings == RingLayout::Organised) {
-        const std::string reason = NotFiniteHeightReason(request);
-        if (!reason.empty()) {
-            sink.ShowFailure(msg::kHeightOutOfRange, reason);
-            return ConversionOutcome::HeightOutOfRange;
-        }
-    }
-
-    // What the placemarks carry from their rows, in the table's own encoding.
+    // The request read against the table, before the output is touched.
     auto* records = static_cast<CRecordSet*>(sources.table->GetContent());
-    CTableText tableText(request, paths, sources.table.get());
-    CFeatureText featureText;
-    const bool textWanted = !request.nameField.empty() || !request.descriptionField.empty() || request.attributes;
-    if (!request.encoding.empty() && tableText.Encoding().name.empty()) {
-        sink.ShowFailure(msg::kEncodingNotKnown, request.encoding + ": no encoding of that name is known");
-        return ConversionOutcome::EncodingNotKnown;
-    }
-    if (textWanted) {
-        if (!records) {
-            sink.ShowFailure(msg::kAttributeFieldNotFound, paths.table + ": no attribute table that can be read");
-            return ConversionOutcome::AttributeFieldNotFound;
-        }
-        std::string missing;
-        if (!featureText.Prepare(request, *records, tableText.Decoder(), missing)) {
-            sink.ShowFailure(msg::kAttributeFieldNotFound, paths.table + ": no field named " + missing);
-            return ConversionOutcome::AttributeFieldNotFound;
-        }
-        WarnOfGuessedEncoding(tableText, sink);
-    }
+    SettingsReading reading =
+        ReadSettings(request, numbers, SettingsSources{sources.table.get(), records, paths.table, paths.cpg}, sink);
+    if (reading.refusal && !MessageRowFor(reading.refusal->outcome).late) return Refuse(*reading.refusal, sink);
 
-    // The colours: fixed, or from a field's values read in one pass over the table.
+    // What the placemarks carry from their rows, in the table's own encoding, and their
+    // colours: fixed, or from a field's values read in one pass over the table.
+    CFeatureText featureText;
     CPolygonStyles styles;
-    {
-        const char* message = nullptr;
-        std::string reason;
-        if (!styles.Prepare(request, sources.table.get(), records, set->GetCount(),
-                            request.colorBy.empty() ? DummyDecoder() : tableText.Decoder(), message, reason)) {
-            sink.ShowFailure(message, reason);
-            return message == msg::kColourNotUnderstood ? ConversionOutcome::ColourNotUnderstood
-                                                        : ConversionOutcome::AttributeFieldNotFound;
-        }
-        if (styles.UsesText() && !textWanted) WarnOfGuessedEncoding(tableText, sink);
+    if (reading.settings) {
+        const ConversionSettings& settings = *reading.settings;
+        if (records) featureText.Prepare(settings.text, *records, *settings.decoder);
+        styles.Prepare(settings.colours, sources.table.get(), records, set->GetCount(), *settings.decoder);
     }
 
     COutputFile out;
-    if (!out.Open(request.kmlPath, paths.Inputs())) {
-        sink.ShowFailure(msg::kKmlNotAccessed, out.FailureReason());
-        return ConversionOutcome::NotAccessed;
+    if (!out.Open(request.kmlPath, paths.Inputs()))
+        return Refuse({ConversionOutcome::NotAccessed, out.FailureReason()}, sink);
+    if (reading.refusal) {
+        out.Abandon();
+        return Refuse(*reading.refusal, sink);
     }
+    const ConversionSettings& settings = *reading.settings;
     // A .kmz target is an archive around the document, deflated on the spare processors.
     std::unique_ptr<CKmzOutput> kmz;
-    if (IsKmzPath(request.kmlPath)) kmz = std::make_unique<CKmzOutput>(out, CPlacemarkPipeline::WorkersForThisMachine());
+    if (settings.kmz) kmz = std::make_unique<CKmzOutput>(out, CPlacemarkPipeline::WorkersForThisMachine());
     WritingReport report;
-    const ConversionOutcome written = WriteDocument(out, *set, records, request,
-                                                    transform.Active() ? &transform : nullptr, tableText, featureText,
-                                                    styles, kmz.get(), report);
-    // Nothing writes into the file once the archive is let go.
-    if (written != ConversionOutcome::Written) kmz.reset();
-    if (written == ConversionOutcome::FieldNotFound) {
-        out.Abandon();
-        sink.ShowFailure(msg::kFieldNotFound,
-                         records ? paths.table + ": no field named " + request.fieldName
-                                 : paths.table + ": no attribute table that can be read");
-        return written;
-    }
-    if (written == ConversionOutcome::Cancelled) {
-        out.Abandon();
-        sink.ShowFailure(msg::kCancelled, CancelledReason(request));
-        return written;
-    }
+    const ConversionOutcome written = WriteDocument(out, *set, records, settings,
+                                                    transform.Active() ? &transform : nullptr, featureText, styles,
+                                                    kmz.get(), report);
     if (written != ConversionOutcome::Written) {
+        // Nothing writes into the file once the archive is let go.
+        kmz.reset();
         out.Abandon();
-        sink.ShowFailure(msg::kNotTransformed,
-                         paths.prj + ": a vertex has no longitude and latitude in WGS 84 (" +
-                             transform.SystemName() + ")");
-        return written;
+        if (written == ConversionOutcome::Cancelled) return Refuse(Cancelled(settings.outputPath), sink);
+        return Refuse({ConversionOutcome::NotTransformed, paths.prj + ": a vertex has no longitude and latitude in WGS 84 (" +
+                                                              transform.SystemName() + ")"},
+                      sink);
     }
     if (kmz) {
         kmz->Finish();
         kmz.reset();
     }
     if (!out.Commit()) {
-        sink.ShowFailure(msg::kKmlNotWritten,
-                         out.FailureReason() + (out.WritesDirectly() ? "" : "; the older document is kept"));
-        return ConversionOutcome::NotWritten;
+        return Refuse({ConversionOutcome::NotWritten,
+                       out.FailureReason() + (out.WritesDirectly() ? "" : "; the older document is kept")},
+                      sink);
     }
     // One document of more placemarks than a globe draws smoothly: tiles would let it load
     // what is in view.
-    if (!(IsKmzPath(request.kmlPath) && request.tiles) && set->GetCount() > kTilesAdvisedFrom) {
+    if (!settings.tiles && set->GetCount() > kTilesAdvisedFrom) {
         sink.ShowWarning(std::to_string(set->GetCount()) +
                          " placemarks in one document are more than globe viewers draw smoothly; a .kmz target "
                          "with --tiles cuts it into tiles that load as they come into view");
@@ -493,7 +385,7 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     const CLeftOutLog& repaired = featureText.Repaired();
     if (repaired.Count() > 0) {
         sink.ShowWarning(std::to_string(repaired.Count()) + (repaired.Count() == 1 ? " value" : " values") +
-                         " held bytes that are no character in " + tableText.Encoding().name +
+                         " held bytes that are no character in " + settings.encoding.name +
                          ", or characters XML forbids, written as U+FFFD (the first in record " +
                          std::to_string(repaired.First().front().record) + ")");
     }
@@ -504,9 +396,9 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
 
 ConversionOutcome RunConversion(const ConversionRequest& request, IMessageSink& sink) {
     if (!FileExists(request.shpPath)) {
-        sink.ShowFailure(msg::kShpNotFound, request.shpPath.empty() ? std::string("no shapefile named")
-                                                                    : request.shpPath + ": no such file");
-        return ConversionOutcome::NotFound;
+        return Refuse({ConversionOutcome::NotFound,
+                       request.shpPath.empty() ? std::string("no shapefile named") : request.shpPath + ": no such file"},
+                      sink);
     }
     // Memory that runs out anywhere else in the conversion (the library, the writer, a worker
     // thread) ends it here, every source and the output file gone and the temporary file
@@ -515,7 +407,7 @@ ConversionOutcome RunConversion(const ConversionRequest& request, IMessageSink& 
     try {
         outcome = Convert(request, sink);
     } catch (const std::bad_alloc&) {
-        sink.ShowFailure(msg::kNoMemory, NoMemoryReason(request.shpPath));
+        Refuse({ConversionOutcome::NoMemory, NoMemoryReason(request.shpPath)}, sink);
     }
     // A cancelled run did not complete; every other run ends with "Completed", as it always has.
     if (outcome != ConversionOutcome::Cancelled) sink.ShowMessage(msg::kCompleted);

@@ -49,39 +49,22 @@ int FindField(const CRecordSet& records, const std::string& name, CTextDecoder& 
     return -1;
 }
 
-bool CFeatureText::Prepare(const ConversionRequest& request, const CRecordSet& records, CTextDecoder& decoder,
-                           std::string& missing) {
+void CFeatureText::Prepare(const TextSettings& text, const CRecordSet& records, CTextDecoder& decoder) {
     m_decoder = &decoder;
     m_attributes.clear();
     m_schema.clear();
     m_repaired.Clear();
-    auto find = [&](const std::string& name, int& field, FieldKind& kind) {
-        field = FindField(records, name, decoder);
-        if (field < 0) {
-            missing = name;
-            return false;
-        }
-        const CFieldDef* def = records.GetFields()->GetAt(static_cast<std::uint32_t>(field));
-        kind = def ? def->GetKind() : FieldKind::Text;
-        return true;
+    auto kindOf = [&](int field) {
+        const CFieldDef* def = field >= 0 ? records.GetFields()->GetAt(static_cast<std::uint32_t>(field)) : nullptr;
+        return def ? def->GetKind() : FieldKind::Text;
     };
-    if (!request.nameField.empty() && !find(request.nameField, m_nameField, m_nameKind)) return false;
-    if (!request.descriptionField.empty() &&
-        !find(request.descriptionField, m_descriptionField, m_descriptionKind))
-        return false;
-    if (!request.attributes) return true;
+    m_nameField = text.nameField;
+    m_nameKind = kindOf(m_nameField);
+    m_descriptionField = text.descriptionField;
+    m_descriptionKind = kindOf(m_descriptionField);
+    if (!text.attributes) return;
 
-    std::vector<int> fields;
-    if (request.attributeFields.empty()) {
-        for (int i = 0; i < records.GetFieldCount(); ++i) fields.push_back(i);
-    } else {
-        for (const std::string& name : request.attributeFields) {
-            int field = -1;
-            FieldKind kind = FieldKind::Text;
-            if (!find(name, field, kind)) return false;
-            fields.push_back(field);
-        }
-    }
+    const std::vector<int>& fields = text.attributeFields;
     m_schema = "<Schema name=\"attributes\" id=\"attributes\">\r\n";
     for (const int field : fields) {
         const CFieldDef* def = records.GetFields()->GetAt(static_cast<std::uint32_t>(field));
@@ -95,7 +78,6 @@ bool CFeatureText::Prepare(const ConversionRequest& request, const CRecordSet& r
         m_attributes.push_back(std::move(attribute));
     }
     m_schema += "</Schema>\r\n";
-    return true;
 }
 
 bool CFeatureText::AppendValue(const std::string& raw, FieldKind kind, std::string& out, bool& repaired) {

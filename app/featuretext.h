@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/request.h"
+#include "app/settings.h"
 #include "platform/textdecoder.h"
 #include "spatial/fieldvalue.h"
 #include "spatial/leftout.h"
@@ -25,10 +26,8 @@ void AppendXmlEscaped(std::string_view text, std::string& out);
 
 class CFeatureText {
 public:
-    // Finds the fields the request names. False, with the name that is not a field of the
-    // table in missing, when one is not there.
-    bool Prepare(const ConversionRequest& request, const CRecordSet& records, CTextDecoder& decoder,
-                 std::string& missing);
+    // Takes the fields of text, found in records before, and the decoder of their text.
+    void Prepare(const TextSettings& text, const CRecordSet& records, CTextDecoder& decoder);
     // True when placemarks carry anything from their rows.
     bool Active() const { return m_nameField >= 0 || m_descriptionField >= 0 || !m_attributes.empty(); }
 

@@ -43,12 +43,15 @@ bool IsPlainNumber(std::string_view text) {
 }
 
 std::string NumberReadingWarning(std::string_view what, std::string_view text) {
+    return NumberReadingWarning(what, text, TextToNumber(text));
+}
+
+std::string NumberReadingWarning(std::string_view what, std::string_view text, double value) {
     std::size_t first = 0;
     while (first < text.size() && IsBlank(text[first])) ++first;
     if (first == text.size() || IsPlainNumber(text)) return std::string();
     std::size_t end = text.size();
     while (IsBlank(text[end - 1])) --end;
-    double value = TextToNumber(text);
     if (value == 0.0) value = 0.0;  // "-0,5" is read as 0, not as -0
     std::string warning = "the ";
     warning.append(what);

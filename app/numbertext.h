@@ -16,3 +16,5 @@ bool IsPlainNumber(std::string_view text);
 // stop for decimals" (the last part only for a text with a comma). Empty for a plain number
 // and for a text that is empty or blank, which is read as 0 as the user expects.
 std::string NumberReadingWarning(std::string_view what, std::string_view text);
+// The same for a text already read: value is TextToNumber(text).
+std::string NumberReadingWarning(std::string_view what, std::string_view text, double value);

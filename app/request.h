@@ -103,6 +103,39 @@ constexpr const char* kNoMemory = "Memory is not enough.";
 constexpr const char* kCompleted = "Completed";
 }  // namespace msg
 
+// Each outcome of a run that wrote no document, with the message that says so. A refusal
+// marked late is reported only once the output is known to open: an output that cannot be
+// opened is named first, as it always has been.
+struct OutcomeMessage {
+    ConversionOutcome outcome;
+    const char* message;
+    bool late;
+};
+inline constexpr OutcomeMessage kOutcomeMessages[] = {
+    {ConversionOutcome::NotFound, msg::kShpNotFound, false},
+    {ConversionOutcome::NotOpened, msg::kShpNotOpened, false},
+    {ConversionOutcome::NotPolygon, msg::kShpNotPolygon, false},
+    {ConversionOutcome::NotAccessed, msg::kKmlNotAccessed, false},
+    {ConversionOutcome::NotWritten, msg::kKmlNotWritten, false},
+    {ConversionOutcome::FieldNotFound, msg::kFieldNotFound, true},
+    {ConversionOutcome::PrjNotUnderstood, msg::kPrjNotUnderstood, false},
+    {ConversionOutcome::NotTransformed, msg::kNotTransformed, false},
+    {ConversionOutcome::HeightOutOfRange, msg::kHeightOutOfRange, false},
+    {ConversionOutcome::EncodingNotKnown, msg::kEncodingNotKnown, false},
+    {ConversionOutcome::AttributeFieldNotFound, msg::kAttributeFieldNotFound, false},
+    {ConversionOutcome::ColourNotUnderstood, msg::kColourNotUnderstood, false},
+    {ConversionOutcome::Cancelled, msg::kCancelled, false},
+    {ConversionOutcome::NoMemory, msg::kNoMemory, false},
+};
+
+// The row of an outcome; the written document's is "Completed", never late.
+constexpr OutcomeMessage MessageRowFor(ConversionOutcome outcome) {
+    for (const OutcomeMessage& row : kOutcomeMessages) {
+        if (row.outcome == outcome) return row;
+    }
+    return {outcome, msg::kCompleted, false};
+}
+
 // Advice the conversion gives on the way, through the sink's ShowWarning; the document is
 // written all the same.
 namespace warning {

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/request.h"
+#include "app/settings.h"
 #include "common/fileutil.h"
 #include "spatial/features.h"
 #include "spatial/records.h"
@@ -126,16 +126,17 @@ void TransformShared(const CWgs84Transform& transform, CornerThreads& room, GeoR
 
 }  // namespace
 
-TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, int heightField, const ConversionRequest& request,
+TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings& height, int tileSize,
                    const CWgs84Transform* transform, unsigned workers) {
+    const int heightField = height.mode == HeightMode::Field ? height.field : -1;
     TilePlan plan;
     const std::size_t count = static_cast<std::size_t>(set.GetCount());
     CPlanFeatures features(count);
     plan.features.reserve(count);
     const bool heightsRead = heightField >= 0 && records;
     if (heightsRead) plan.heights.reserve(count);
-    const double scale = TextToNumber(request.scaleText);
-    const double fixed = TextToNumber(request.heightText);
+    const double scale = height.scale;
+    const double fixed = height.fixed;
 
     std::unique_ptr<CornerThreads> cornerThreads;
     if (transform) cornerThreads = std::make_unique<CornerThreads>(*transform, workers);
@@ -171,6 +172,6 @@ TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, int heightField, cons
     addGathered();
     const GeoRect bounds = features.Bounds();
     plan.tiles =
-        BuildTiles(features.Take(), bounds, static_cast<std::size_t>(request.tileSize > 0 ? request.tileSize : 1));
+        BuildTiles(features.Take(), bounds, static_cast<std::size_t>(tileSize > 0 ? tileSize : 1));
     return plan;
 }

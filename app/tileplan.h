@@ -9,7 +9,7 @@ class CGeometry;
 class CGeometrySet;
 class CRecordSet;
 class CWgs84Transform;
-struct ConversionRequest;
+struct HeightSettings;
 
 // The tiles of a tiled archive, and the features by their place in the set; in field mode
 // their heights too, in the same places, as their rows give them (0 without a row), so that
@@ -20,11 +20,11 @@ struct TilePlan {
     std::vector<double> heights;
 };
 
-// Cuts the layer into tiles of request.tileSize. A feature's box is its stored bounds, or,
+// Cuts the layer into tiles of tileSize. A feature's box is its stored bounds, or,
 // with a transform, the bounds of its four corners transformed; a box a corner of which does
 // not transform stays as stored (the feature then fails to transform when written). The
 // corners are transformed on the calling thread and up to `workers` more, each through a copy
-// of the transform of its own; the plan is the same for any number of them. heightField: the
-// field of field mode, or -1.
-TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, int heightField, const ConversionRequest& request,
+// of the transform of its own; the plan is the same for any number of them. In field mode
+// (height.field of records) each feature's height is read from its row.
+TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings& height, int tileSize,
                    const CWgs84Transform* transform, unsigned workers);

@@ -100,8 +100,8 @@ bool ParseOpacity(const std::string& text, unsigned& alpha) {
     return true;
 }
 
-bool CPolygonStyles::Prepare(const ConversionRequest& request, CDbfTable* table, const CRecordSet* records,
-                             int featureCount, CTextDecoder& decoder, const char*& message, std::string& reason) {
+void CPolygonStyles::Prepare(const ColourSettings& colours, CDbfTable* table, const CRecordSet* records,
+                             int featureCount, CTextDecoder& decoder) {
     m_decoder = &decoder;
     m_head.clear();
     m_styles.clear();
@@ -112,55 +112,29 @@ bool CPolygonStyles::Prepare(const ConversionRequest& request, CDbfTable* table,
     m_field = -1;
     m_null = -1;
 
-    std::string fill = kDefaultColour, line;
-    if (!request.fillColor.empty() && !ParseWebColour(request.fillColor, fill)) {
-        message = msg::kColourNotUnderstood;
-        reason = request.fillColor + ": a colour is #RRGGBB or #RRGGBBAA";
-        return false;
-    }
-    if (!request.lineColor.empty() && !ParseWebColour(request.lineColor, line)) {
-        message = msg::kColourNotUnderstood;
-        reason = request.lineColor + ": a colour is #RRGGBB or #RRGGBBAA";
-        return false;
-    }
-    unsigned alpha = 0xFF;
-    const bool opacity = !request.opacity.empty();
-    if (opacity && !ParseOpacity(request.opacity, alpha)) {
-        message = msg::kColourNotUnderstood;
-        reason = request.opacity + ": the opacity is a number from 0 to 1";
-        return false;
-    }
+    const std::string fill = colours.fill.empty() ? kDefaultColour : colours.fill;
+    const std::string& line = colours.line;
+    const unsigned alpha = colours.alpha;
+    const bool opacity = colours.opacity;
     auto withAlpha = [&](const std::string& kml) {
         char text[3];
         std::snprintf(text, sizeof text, "%02x", alpha);
         return opacity ? std::string(text) + kml.substr(2) : kml;
     };
 
-    if (request.colorBy.empty()) {
+    if (colours.colorByField < 0 || !table || !records) {
         // The outline takes the fill's colour, opaque, unless it has one of its own.
-        if (request.fillColor.empty() && request.lineColor.empty() && !opacity) {
+        if (colours.fill.empty() && colours.line.empty() && !opacity) {
             m_head = std::string(kml::kStyle);
         } else {
             const std::string outline = line.empty() ? "ff" + fill.substr(2) : line;
             m_head = Style("symbolStyle", outline, withAlpha(fill));
         }
         m_styles = m_head;
-        return true;
+        return;
     }
 
-    if (request.classes < 2 || request.classes > 12) {
-        message = msg::kColourNotUnderstood;
-        reason = std::to_string(request.classes) + ": the number of classes is 2 to 12";
-        return false;
-    }
-    m_field = records ? FindField(*records, request.colorBy, decoder) : -1;
-    if (m_field < 0 || !table) {
-        message = msg::kAttributeFieldNotFound;
-        reason = records ? table->GetPath() + ": no field named " + request.colorBy
-                         : (table ? table->GetPath() : std::string("the table")) + ": no attribute table that can be read";
-        m_field = -1;
-        return false;
-    }
+    m_field = colours.colorByField;
     const CFieldDef* def = records->GetFields()->GetAt(static_cast<std::uint32_t>(m_field));
     m_fieldKind = def->GetKind();
     m_kind = IsNumericKind(m_fieldKind) ? Kind::Classes : Kind::Categories;
@@ -209,7 +183,7 @@ bool CPolygonStyles::Prepare(const ConversionRequest& request, CDbfTable* table,
         }
         m_null = m_categories.NullEntry();
     } else {
-        m_classes.Make(values, request.classes, request.breaks);
+        m_classes.Make(values, colours.classes, colours.breaks);
         const int made = m_classes.Count();
         auto shown = [&](double v) {
             return m_fieldKind == FieldKind::Date ? DateOfDay(std::lround(v)) : Shortest(v);
@@ -248,7 +222,6 @@ bool CPolygonStyles::Prepare(const ConversionRequest& request, CDbfTable* table,
         m_urls.push_back("#" + id);
     }
     m_head += m_styles;
-    return true;
 }
 
 std::string_view CPolygonStyles::StyleUrlFor(const CAttributeRecord* record) {

@@ -11,6 +11,7 @@
 #include "app/classify.h"
 #include "app/request.h"
 #include "spatial/fieldvalue.h"
+#include "app/settings.h"
 
 class CAttributeRecord;
 class CRecordSet;
@@ -24,12 +25,12 @@ bool ParseOpacity(const std::string& text, unsigned& alpha);
 
 class CPolygonStyles {
 public:
-    // Works out the styles of the run. With --color-by, the field's values are read in one pass
-    // over the table first (categories need their counts, classes their values). False with a
-    // message and reason for a field that is not there or a colour or count that is not one.
-    // featureCount: the layer's features, so those the table has no row for count as nulls.
-    bool Prepare(const ConversionRequest& request, CDbfTable* table, const CRecordSet* records, int featureCount,
-                 CTextDecoder& decoder, const char*& message, std::string& reason);
+    // Works out the styles of the run from its colours, read and checked before. With a field
+    // to colour by (a field of records, read in table), its values are read in one pass over
+    // the table first (categories need their counts, classes their values). featureCount: the
+    // layer's features, so those the table has no row for count as nulls.
+    void Prepare(const ColourSettings& colours, CDbfTable* table, const CRecordSet* records, int featureCount,
+                 CTextDecoder& decoder);
 
     // The document's pieces between <Document> and the first placemark's schema: the legend
     // (as the document's description) and the styles. The default is the one style of old.

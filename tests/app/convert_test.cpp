@@ -264,6 +264,13 @@ INSTANTIATE_TEST_SUITE_P(
                         r.fieldName = "HEIGHT";
                     },
                     ConversionOutcome::FieldNotFound, {"Height field is not found.", "Completed"}},
+        FailureCase{"the output check comes before the height field",
+                    [](const TestDir& d, ConversionRequest& r) {
+                        r.mode = HeightMode::Field;
+                        r.fieldName = "NOPE";
+                        r.kmlPath = d.File("no/out.kml");
+                    },
+                    ConversionOutcome::NotAccessed, {"Kml file is not accessed.", "Completed"}},
         FailureCase{"not polygon comes before the output check",
                     [](const TestDir& d, ConversionRequest& r) {
                         shapewriter::WriteShapes(d.File("city.shp"), shapewriter::kArc,

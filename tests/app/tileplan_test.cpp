@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/request.h"
+#include "app/settings.h"
 #include "spatial/detail/shapegeometry.h"
 #include "spatial/features.h"
 #include "spatial/reproject.h"
@@ -79,9 +79,8 @@ TEST(TilePlan, AProjectedLayerIsPlannedAsFeatureByFeatureOnAnyNumberOfThreads) {
     ASSERT_TRUE(shapewriter::WriteText(dir.File("utm.prj"), kUtm33nPrj));
     CWgs84Transform transform;
     ASSERT_EQ(transform.Open(dir.File("utm.prj")), PrjVerdict::Transformed);
-    ConversionRequest request;
-    request.heightText = "10";
-    request.tileSize = 200;
+    HeightSettings height;
+    height.fixed = 10;
     // One pass over the boxes, and more than one.
     for (int count : {3000, 20000}) {
         const Geometries geometries = Footprints(count, count / 3);
@@ -91,7 +90,7 @@ TEST(TilePlan, AProjectedLayerIsPlannedAsFeatureByFeatureOnAnyNumberOfThreads) {
         ASSERT_GT(want.size(), 10u);
         for (unsigned workers : {0u, 1u, 3u}) {
             SCOPED_TRACE(std::to_string(count) + " features, " + std::to_string(workers) + " helpers");
-            const TilePlan plan = PlanTiles(set, nullptr, -1, request, &transform, workers);
+            const TilePlan plan = PlanTiles(set, nullptr, height, 200, &transform, workers);
             ASSERT_EQ(plan.features.size(), geometries.size());
             EXPECT_TRUE(plan.heights.empty());
             ASSERT_EQ(plan.tiles.size(), want.size());
