@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/featuretext.h"
+#include "app/kml/document.h"
+#include "app/kml/featuretext.h"
 #include "app/kml/kmlwriter.h"
 #include "output/kmzoutput.h"
 #include "app/tileplan.h"
@@ -169,10 +170,9 @@ ConversionOutcome WriteDocument(COutputFile& out, CGeometrySet& set, CRecordSet*
         return !pipeline->Failed();
     };
 
+    CKmlDocument document(out, styles, featureText.Schema());
     if (!kmz || !settings.tiles) {
-        WriteUtf8Text(out, kml::kHeader);
-        out.Write(styles.DocumentHead());
-        if (!featureText.Schema().empty()) out.Write(featureText.Schema());
+        document.Begin();
         startPipeline(static_cast<std::size_t>(set.GetCount()));
         FeatureCursor cursor = set.Begin();
         while (CFeature* feature = set.Next(cursor)) {
@@ -181,7 +181,7 @@ ConversionOutcome WriteDocument(COutputFile& out, CGeometrySet& set, CRecordSet*
         }
         if (!finishPipeline()) return ConversionOutcome::NotTransformed;
         if (pipeline) report.leftOut.Merge(pipeline->LeftOut());
-        WriteUtf8Text(out, kml::kFooter);
+        document.End();
         progress.Finished();
         return ConversionOutcome::Written;
     }
@@ -193,17 +193,8 @@ ConversionOutcome WriteDocument(COutputFile& out, CGeometrySet& set, CRecordSet*
     startPipeline(static_cast<std::size_t>(set.GetCount()));
     for (std::size_t t = 0; t < plan.tiles.size(); ++t) {
         const Tile& tile = plan.tiles[t];
-        if (t > 0) kmz->BeginEntry(tile.Path());
-        WriteUtf8Text(out, kml::kHeader);
-        out.Write(t == 0 ? styles.DocumentHead() : styles.Styles());
-        if (t > 0) out.Write(RegionXml(tile.box, 128));
-        if (!featureText.Schema().empty()) out.Write(featureText.Schema());
-        for (const int child : tile.children) {
-            const Tile& c = plan.tiles[static_cast<std::size_t>(child)];
-            // Links are relative to the document that holds them; every tile lives in tiles/.
-            const std::string path = c.Path();
-            out.Write(NetworkLinkXml(c, t == 0 ? path : path.substr(std::string("tiles/").size())));
-        }
+        if (t > 0) kmz->BeginEntry(TileEntryPath(tile));
+        document.Begin(plan.tiles, t);
         for (const int index : tile.features) {
             if (StopRequested(settings.stop)) return ConversionOutcome::Cancelled;
             const std::size_t place = static_cast<std::size_t>(index);
@@ -211,7 +202,7 @@ ConversionOutcome WriteDocument(COutputFile& out, CGeometrySet& set, CRecordSet*
             if (!writeFeature(*plan.features[place], planned)) return ConversionOutcome::NotTransformed;
         }
         if (!finishPipeline()) return ConversionOutcome::NotTransformed;
-        WriteUtf8Text(out, kml::kFooter);
+        document.End();
     }
     if (pipeline) report.leftOut.Merge(pipeline->LeftOut());
     progress.Finished();

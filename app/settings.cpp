@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/featuretext.h"
+#include "app/kml/featuretext.h"
 #include "output/kmzoutput.h"
 #include "app/numbertext.h"
 #include "app/kml/styles.h"

@@ -1,7 +1,6 @@
 #include "app/tiles.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 
 namespace {
@@ -10,17 +9,10 @@ namespace {
 // keeps everything it is given (features whose centres coincide cannot be split further).
 constexpr int kDeepestLevel = 20;
 
-std::string Number(double value) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 7);
-    return std::string(text, result.ptr);
-}
-
 }  // namespace
 
-std::string Tile::Path() const {
-    if (level == 0) return "doc.kml";
-    return "tiles/" + std::to_string(level) + "_" + std::to_string(x) + "_" + std::to_string(y) + ".kml";
+std::string Tile::Name() const {
+    return std::to_string(level) + "_" + std::to_string(x) + "_" + std::to_string(y);
 }
 
 std::vector<Tile> BuildTiles(std::vector<TileFeature> features, GeoRect bounds, std::size_t tileSize) {
@@ -114,16 +106,4 @@ std::vector<Tile> BuildTiles(std::vector<TileFeature> features, GeoRect bounds, 
         for (std::size_t k = children.size(); k-- > 0;) pending.push_back(children[k]);
     }
     return tiles;
-}
-
-std::string RegionXml(const GeoRect& box, int minLodPixels) {
-    return "<Region><LatLonAltBox><north>" + Number(box.maxY) + "</north><south>" + Number(box.minY) +
-           "</south><east>" + Number(box.maxX) + "</east><west>" + Number(box.minX) +
-           "</west></LatLonAltBox><Lod><minLodPixels>" + std::to_string(minLodPixels) +
-           "</minLodPixels><maxLodPixels>-1</maxLodPixels></Lod></Region>\r\n";
-}
-
-std::string NetworkLinkXml(const Tile& child, const std::string& href) {
-    return "<NetworkLink>\r\n" + RegionXml(child.box, 128) + "<Link><href>" + href +
-           "</href><viewRefreshMode>onRegion</viewRefreshMode></Link>\r\n</NetworkLink>\r\n";
 }

@@ -24,16 +24,11 @@ struct Tile {
     GeoRect box;
     std::vector<int> features;  // indexes into the layer's set, rising
     std::vector<int> children;  // indexes into the tile list
-    // The tile's entry in the archive: "doc.kml" for the root, "tiles/L_X_Y.kml" otherwise.
-    std::string Path() const;
+    // "L_X_Y": the tile's name, the same for the same tile of every plan.
+    std::string Name() const;
 };
 
 // The quadtree over bounds (grown a little when empty or flat, so every box has an area) of
 // features, at most tileSize in a node above the deepest level. The root comes first; a
 // parent comes before its children.
 std::vector<Tile> BuildTiles(std::vector<TileFeature> features, GeoRect bounds, std::size_t tileSize);
-
-// The <Region> of a box: LatLonAltBox and Lod, visible from minLodPixels on.
-std::string RegionXml(const GeoRect& box, int minLodPixels);
-// A <NetworkLink> to child, shown while its region is in view.
-std::string NetworkLinkXml(const Tile& child, const std::string& href);

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "app/classify.h"
-#include "app/featuretext.h"
+#include "app/kml/featuretext.h"
 #include "app/kml/kmlwriter.h"
 #include "common/fileutil.h"
 #include "platform/textdecoder.h"

@@ -95,7 +95,7 @@ TEST(TilePlan, AProjectedLayerIsPlannedAsFeatureByFeatureOnAnyNumberOfThreads) {
             EXPECT_TRUE(plan.heights.empty());
             ASSERT_EQ(plan.tiles.size(), want.size());
             for (std::size_t t = 0; t < want.size(); ++t) {
-                EXPECT_EQ(plan.tiles[t].Path(), want[t].Path()) << "tile " << t;
+                EXPECT_EQ(plan.tiles[t].Name(), want[t].Name()) << "tile " << t;
                 EXPECT_TRUE(SameBits(plan.tiles[t].box, want[t].box)) << "tile " << t;
                 EXPECT_EQ(plan.tiles[t].features, want[t].features) << "tile " << t;
                 EXPECT_EQ(plan.tiles[t].children, want[t].children) << "tile " << t;

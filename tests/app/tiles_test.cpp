@@ -44,13 +44,13 @@ TEST(Tiles, EveryFeatureOnceChildrenInsideParentsProminentFirst) {
         const GeoRect bounds{10.0, 53.0, 10.6, 53.4};
         const std::vector<Tile> tiles = BuildTiles(features, bounds, c.tileSize);
         ASSERT_FALSE(tiles.empty());
-        EXPECT_EQ(tiles[0].Path(), "doc.kml");
+        EXPECT_EQ(tiles[0].Name(), "0_0_0");
         std::vector<int> seen(static_cast<std::size_t>(c.features), 0);
-        std::set<std::string> paths;
+        std::set<std::string> names;
         for (std::size_t t = 0; t < tiles.size(); ++t) {
             const Tile& tile = tiles[t];
-            EXPECT_TRUE(paths.insert(tile.Path()).second) << tile.Path();
-            EXPECT_LE(tile.features.size(), c.tileSize) << tile.Path();
+            EXPECT_TRUE(names.insert(tile.Name()).second) << tile.Name();
+            EXPECT_LE(tile.features.size(), c.tileSize) << tile.Name();
             if (!tile.children.empty()) {
                 EXPECT_EQ(tile.features.size(), c.tileSize) << "full before it splits";
             }
@@ -81,20 +81,6 @@ TEST(Tiles, FeaturesOnOnePointEndAtTheDeepestLevel) {
     ASSERT_EQ(tiles.size(), 21u);
     EXPECT_EQ(tiles.back().level, 20);
     EXPECT_EQ(tiles.back().features.size(), 200u - 20 * 4);
-}
-
-TEST(Tiles, RegionAndNetworkLinkAsKmlWritesThem) {
-    Tile child;
-    child.level = 2;
-    child.x = 1;
-    child.y = 3;
-    child.box = GeoRect{10.25, 53.5, 10.5, 53.75};
-    EXPECT_EQ(child.Path(), "tiles/2_1_3.kml");
-    EXPECT_EQ(NetworkLinkXml(child, "2_1_3.kml"),
-              "<NetworkLink>\r\n<Region><LatLonAltBox><north>53.7500000</north><south>53.5000000</south>"
-              "<east>10.5000000</east><west>10.2500000</west></LatLonAltBox><Lod><minLodPixels>128</minLodPixels>"
-              "<maxLodPixels>-1</maxLodPixels></Lod></Region>\r\n<Link><href>2_1_3.kml</href>"
-              "<viewRefreshMode>onRegion</viewRefreshMode></Link>\r\n</NetworkLink>\r\n");
 }
 
 }  // namespace

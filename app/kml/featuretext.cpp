@@ -1,4 +1,4 @@
-#include "app/featuretext.h"
+#include "app/kml/featuretext.h"
 
 #include "platform/codepage.h"
 #include "spatial/records.h"
