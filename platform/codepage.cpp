@@ -3,24 +3,12 @@
 #include <iconv.h>
 #include <langinfo.h>
 
-#include <cerrno>
-#include <cstdint>
 #include <cstring>
 
-namespace {
+#include "platform/detail/iconvappend.h"
+#include "platform/textcheck.h"
 
-bool IsAscii(std::string_view text) {
-    const char* p = text.data();
-    std::size_t n = text.size();
-    std::uint64_t bits = 0;
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        bits |= word;
-    }
-    for (; n > 0; ++p, --n) bits |= static_cast<unsigned char>(*p);
-    return (bits & 0x8080808080808080ull) == 0;
-}
+namespace {
 
 // One conversion descriptor per thread and direction, made again when the locale's codeset
 // changes.
@@ -39,27 +27,7 @@ public:
             out.append(text);
             return;
         }
-        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        char* in = const_cast<char*>(text.data());
-        std::size_t inLeft = text.size();
-        char buffer[1024];
-        while (inLeft > 0) {
-            char* outPtr = buffer;
-            std::size_t outLeft = sizeof buffer;
-            const std::size_t r = iconv(m_cd, &in, &inLeft, &outPtr, &outLeft);
-            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-            if (r != static_cast<std::size_t>(-1)) continue;
-            if (errno == E2BIG) continue;
-            // An invalid or incomplete sequence: replace one byte and go on.
-            out.append(replacement);
-            ++in;
-            --inLeft;
-            iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        }
-        char* outPtr = buffer;
-        std::size_t outLeft = sizeof buffer;
-        iconv(m_cd, nullptr, nullptr, &outPtr, &outLeft);
-        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+        IconvAppend(m_cd, text, out, replacement);
     }
 
 private:

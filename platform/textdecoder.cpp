@@ -2,9 +2,10 @@
 
 #include <iconv.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
+
+#include "platform/detail/iconvappend.h"
+#include "platform/textcheck.h"
 
 namespace {
 
@@ -12,35 +13,6 @@ constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
 
 bool IsUtf8Name(const std::string& name) { return name == "UTF-8" || name == "UTF8" || name == "utf-8"; }
-
-// The length of the valid UTF-8 sequence at p (at most n bytes), or 0 when none starts there.
-std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t n) {
-    const unsigned char c = p[0];
-    if (c < 0x80) return 1;
-    std::size_t length;
-    std::uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (n < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (p[i] & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-    if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
-    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
-    return length;
-}
 
 // The code point of a valid sequence.
 std::uint32_t CodePoint(const unsigned char* p, std::size_t length) {
@@ -82,18 +54,6 @@ bool AppendCheckedUtf8(std::string_view text, std::string& out) {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t n = text.size();
-    while (n > 0) {
-        const std::size_t length = Utf8SequenceLength(p, n);
-        if (length == 0) return false;
-        p += length;
-        n -= length;
-    }
-    return true;
-}
-
 CTextDecoder::CTextDecoder(const std::string& encoding)
     : m_encoding(encoding), m_cd(kNone), m_utf8(IsUtf8Name(encoding)) {
     if (!m_utf8) m_cd = iconv_open("UTF-8", encoding.c_str());
@@ -116,39 +76,10 @@ bool CTextDecoder::Known(const std::string& encoding) {
 bool CTextDecoder::Append(std::string_view text, std::string& out) {
     if (m_utf8 || m_cd == kNone) return AppendCheckedUtf8(text, out);
     // Every code page a table is written in reads ASCII as ASCII.
-    bool ascii = true;
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) return AppendCheckedUtf8(text, out);
+    if (IsAscii(text)) return AppendCheckedUtf8(text, out);
     // Decoded into UTF-8 first; what iconv gives is UTF-8, but may hold control characters.
-    iconv_t cd = static_cast<iconv_t>(m_cd);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string decoded;
     decoded.reserve(text.size() * 2);
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size();
-    bool replaced = false;
-    char buffer[512];
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        std::size_t outLeft = sizeof buffer;
-        const std::size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        decoded.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-        if (r != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-        // An invalid or cut-short sequence: one byte becomes U+FFFD and decoding goes on.
-        decoded.append(kReplacement);
-        replaced = true;
-        ++in;
-        --inLeft;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    char* outPtr = buffer;
-    std::size_t outLeft = sizeof buffer;
-    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-    decoded.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+    const bool replaced = IconvAppend(static_cast<iconv_t>(m_cd), text, decoded, kReplacement);
     return AppendCheckedUtf8(decoded, out) || replaced;
 }

@@ -28,6 +28,3 @@ private:
     void* m_cd;  // iconv_t
     bool m_utf8;
 };
-
-// True when text is valid UTF-8.
-bool IsValidUtf8(std::string_view text);

@@ -6,7 +6,7 @@
 
 #include "common/fileutil.h"
 #include "common/stopflag.h"
-#include "platform/textdecoder.h"
+#include "platform/textcheck.h"
 #include "platform/window.h"
 #include "spatial/detail/dbfrecordset.h"
 #include "spatial/detail/files.h"

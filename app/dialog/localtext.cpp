@@ -6,15 +6,9 @@
 
 #include "common/fileutil.h"
 #include "platform/codepage.h"
+#include "platform/textcheck.h"
 
 namespace {
-
-bool IsAscii(const std::string& text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
 
 // How much of the path exists, counted in components so that two spellings of one path
 // compare: all of them when it does, else the number before the last folder that does

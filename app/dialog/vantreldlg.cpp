@@ -30,6 +30,7 @@
 #include "app/dialog/resource.h"
 #include "app/dialog/warningbox.h"
 #include "app/fieldlist.h"
+#include "platform/textcheck.h"
 #include "spatial/sources.h"
 
 // The icon lives in a resource file of the static library; a static library's resources
@@ -86,13 +87,6 @@ constexpr EncodingEntry kEncodings[] = {
 
 // The fill the document has without a colour of its own (KML's ffffaa00).
 const QColor kDefaultFill(0x00, 0xAA, 0xFF);
-
-bool IsAscii(const std::string& text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
 
 // Every field of the table beside shpPath, decoded in encoding (empty: as the conversion
 // would work it out). Names in ASCII read the same in every encoding offered, so for them

@@ -1,6 +1,7 @@
 #include "app/kml/featuretext.h"
 
 #include "platform/codepage.h"
+#include "platform/textcheck.h"
 #include "spatial/records.h"
 
 namespace {
