@@ -92,10 +92,10 @@ struct WritingReport {
     CLeftOutLog grounded;  // features at height 0 because theirs is no finite number
 };
 
-// Writes the whole document: one, or with a tile plan one per tile, each an entry of kmz.
-// NotTransformed when a vertex does not transform, Cancelled when the run is stopped; the
-// output is then incomplete.
-ConversionOutcome WriteDocument(COutputFile& out, CGeometrySet& set, CRecordSet* records,
+// Writes the whole document into out (the file, or kmz): one, or with a tile plan one per
+// tile, each an entry of kmz. NotTransformed when a vertex does not transform, Cancelled when
+// the run is stopped; the output is then incomplete.
+ConversionOutcome WriteDocument(IByteSink& out, CGeometrySet& set, CRecordSet* records,
                                 const ConversionSettings& settings, const CWgs84Transform* transform,
                                 CFeatureText& featureText, CPolygonStyles& styles, CKmzOutput* kmz,
                                 WritingReport& report) {
@@ -335,11 +335,13 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
         return Refuse(*reading.refusal, sink);
     }
     const ConversionSettings& settings = *reading.settings;
-    // A .kmz target is an archive around the document, deflated on the spare processors.
+    // A .kmz target is an archive around the document, deflated on the spare processors: the
+    // document goes into the archive, the archive into the file.
     std::unique_ptr<CKmzOutput> kmz;
     if (settings.kmz) kmz = std::make_unique<CKmzOutput>(out, CPlacemarkPipeline::WorkersForThisMachine());
+    IByteSink& document = kmz ? static_cast<IByteSink&>(*kmz) : out;
     WritingReport report;
-    const ConversionOutcome written = WriteDocument(out, *set, records, settings,
+    const ConversionOutcome written = WriteDocument(document, *set, records, settings,
                                                     transform.Active() ? &transform : nullptr, featureText, styles,
                                                     kmz.get(), report);
     if (written != ConversionOutcome::Written) {

@@ -20,11 +20,11 @@ unsigned CPlacemarkPipeline::WorkersForThisMachine() {
 }
 
 CPlacemarkPipeline::Formatter::Formatter(RingLayout layout, std::unique_ptr<CWgs84Transform> own, bool usable)
-    : transform(std::move(own)), usable(usable), writer(text, layout, transform.get()) {}
+    : transform(std::move(own)), usable(usable), sink(text), writer(sink, layout, transform.get()) {}
 
 CPlacemarkPipeline::Formatter::~Formatter() = default;
 
-CPlacemarkPipeline::CPlacemarkPipeline(COutputFile& out, RingLayout layout, unsigned workers,
+CPlacemarkPipeline::CPlacemarkPipeline(IByteSink& out, RingLayout layout, unsigned workers,
                                        const CWgs84Transform* transform)
     : m_out(out) {
     // Room for every worker to format one batch while one more waits for each and the

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/kml/kmlwriter.h"
-#include "output/outputfile.h"
+#include "output/bytesink.h"
 #include "app/request.h"
 #include "common/orderedwork.h"
 #include "spatial/leftout.h"
@@ -33,7 +33,7 @@ public:
     // batches itself, as it does whenever it would otherwise wait for one. transform: null
     // writes the coordinates as stored; otherwise it is copied on the calling thread for each
     // thread that formats, and must outlive the pipeline.
-    CPlacemarkPipeline(COutputFile& out, RingLayout layout, unsigned workers,
+    CPlacemarkPipeline(IByteSink& out, RingLayout layout, unsigned workers,
                        const CWgs84Transform* transform = nullptr);
     // Stops the workers. Batches queued but not written may still go out, whole and in order,
     // or not at all; the batch being filled never does.
@@ -79,13 +79,14 @@ private:
         std::unique_ptr<CWgs84Transform> transform;
         bool usable;  // false: a transform was asked for and PROJ could not copy it
         std::string text;
+        CStringSink sink;  // appends to text
         CPlacemarkWriter writer;
     };
     using Work = COrderedWork<Batch, std::unique_ptr<Formatter>>;
 
     std::size_t TakeWritten();
 
-    COutputFile& m_out;
+    IByteSink& m_out;
     std::atomic<std::size_t> m_written{0};  // placemarks that reached the file
     std::atomic<bool> m_failed{false};      // a batch in order failed; set by the thread writing
     std::size_t m_reported = 0;

@@ -87,9 +87,9 @@ void BM_VertexLine_Format(benchmark::State& state) {
 }
 BENCHMARK(BM_VertexLine_Format);
 
-// Lines formatted straight into the document's output buffer, as the placemark writer does,
-// and written to disk (a temporary file that is dropped at the end), write system calls
-// included.
+// Lines formatted into a chunk of the writer's own, handed to the output file whenever it
+// fills, as the placemark writer does, and written to disk (a temporary file that is dropped
+// at the end), write system calls included.
 void BM_VertexLine_FormatAndWrite(benchmark::State& state) {
     const std::vector<Vertex>& vertices = Vertices();
     std::error_code ec;
@@ -100,17 +100,23 @@ void BM_VertexLine_FormatAndWrite(benchmark::State& state) {
         state.SkipWithError("cannot open a temporary output file");
         return;
     }
+    std::string chunk;
+    constexpr std::size_t kChunk = 64 * 1024;
+    chunk.reserve(kChunk);
     std::size_t i = 0;
     std::int64_t bytes = 0;
     for (auto _ : state) {
         const Vertex& v = vertices[i];
-        std::string& out = file.Buffer();
-        const std::size_t before = out.size();
-        AppendVertexLine(out, v.x, v.y, v.h);
-        bytes += static_cast<std::int64_t>(out.size() - before);
-        file.Written();
+        const std::size_t before = chunk.size();
+        AppendVertexLine(chunk, v.x, v.y, v.h);
+        bytes += static_cast<std::int64_t>(chunk.size() - before);
+        if (chunk.size() >= kChunk - 128) {
+            file.Write(chunk);
+            chunk.clear();
+        }
         i = (i + 1) % vertices.size();
     }
+    file.Write(chunk);
     file.Abandon();
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(bytes);

@@ -9,26 +9,18 @@ bool IsKmzPath(const std::string& path) {
     return end == ".kmz";
 }
 
-CKmzOutput::CKmzOutput(COutputFile& out, unsigned workers) : m_out(out) {
-    m_raw.out = &out;
+ZipOptions CKmzOutput::Options(unsigned workers) {
     ZipOptions options;
     options.workers = workers;
-    m_zip = std::make_unique<CZipWriter>(m_raw, options);
-    m_entry.zip = m_zip.get();
-    m_zip->BeginEntry("doc.kml");
-    m_out.SetFilter(&m_entry);
+    return options;
 }
 
-CKmzOutput::~CKmzOutput() {
-    m_out.SetFilter(nullptr);
-    m_zip.reset();
+CKmzOutput::CKmzOutput(IByteSink& file, unsigned workers) : m_zip(file, Options(workers)) {
+    m_zip.BeginEntry("doc.kml");
 }
 
-bool CKmzOutput::BeginEntry(const std::string& path) { return m_zip->BeginEntry(path); }
+CKmzOutput::~CKmzOutput() = default;
 
-void CKmzOutput::Finish() {
-    if (m_finished) return;
-    m_finished = true;
-    m_zip->Finish();
-    m_out.SetFilter(nullptr);
-}
+bool CKmzOutput::BeginEntry(const std::string& path) { return m_zip.BeginEntry(path); }
+
+void CKmzOutput::Finish() { m_zip.Finish(); }

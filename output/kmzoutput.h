@@ -1,45 +1,37 @@
 #pragma once
-// A KMZ target: the document written into a ZIP archive as it comes, its first entry doc.kml
-// (and, for a tiled document, one entry per tile after it), deflated on the spare processors.
-// The archive goes into the output file's temporary file like any document, so it is renamed
-// into place only when whole, and an older one is kept on any failure.
-#include <memory>
+// A KMZ target: a ZIP archive written into the sink below it (the output file), its first
+// entry doc.kml and, for a tiled document, one entry per tile after it, deflated on the
+// spare processors. The archive is itself the sink the document is written to: what it is
+// given goes into the entry being written, and only the compressed bytes go on down. The
+// file below takes the archive like any document, so it is renamed into place only when
+// whole, and an older one is kept on any failure.
 #include <string>
+#include <string_view>
 
 #include "output/bytesink.h"
-#include "output/outputfile.h"
 #include "output/zipwriter.h"
 
 // True when path ends in ".kmz", in any case.
 bool IsKmzPath(const std::string& path);
 
-class CKmzOutput {
+class CKmzOutput final : public IByteSink {
 public:
-    // Starts the archive in out (opened) with its entry doc.kml, and routes what is written to
-    // out into the entry until Finish.
-    CKmzOutput(COutputFile& out, unsigned workers);
-    // Lets go of out; an archive not finished is not a whole one.
-    ~CKmzOutput();
+    // Starts the archive in file with its entry doc.kml. file must outlive the archive, and
+    // nothing else may write to it until Finish returns.
+    CKmzOutput(IByteSink& file, unsigned workers);
+    // Stops the workers; an archive not finished is not a whole one.
+    ~CKmzOutput() override;
     CKmzOutput(const CKmzOutput&) = delete;
     CKmzOutput& operator=(const CKmzOutput&) = delete;
 
+    // Appends to the entry being written.
+    void Write(std::string_view bytes) override { m_zip.Write(bytes); }
     // Ends the entry being written and starts the next one, named path inside the archive.
     bool BeginEntry(const std::string& path);
-    // Writes the central directory; out then takes the raw bytes again, ready to Commit.
+    // Writes the central directory: the archive is whole and takes nothing more.
     void Finish();
 
 private:
-    struct RawSink : IByteSink {
-        COutputFile* out;
-        void Write(std::string_view bytes) override { out->WriteRaw(bytes); }
-    };
-    struct EntrySink : IByteSink {
-        CZipWriter* zip;
-        void Write(std::string_view bytes) override { zip->Write(bytes); }
-    };
-    COutputFile& m_out;
-    RawSink m_raw;
-    EntrySink m_entry;
-    std::unique_ptr<CZipWriter> m_zip;
-    bool m_finished = false;
+    static ZipOptions Options(unsigned workers);
+    CZipWriter m_zip;
 };

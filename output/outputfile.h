@@ -20,15 +20,15 @@
 #include <string_view>
 #include <vector>
 
-struct stat;
-
 #include "output/bytesink.h"
 
-class COutputFile {
+struct stat;
+
+class COutputFile final : public IByteSink {
 public:
     COutputFile() = default;
     // Removes the temporary file unless Commit succeeded.
-    ~COutputFile();
+    ~COutputFile() override;
     COutputFile(const COutputFile&) = delete;
     COutputFile& operator=(const COutputFile&) = delete;
 
@@ -43,18 +43,9 @@ public:
     // by any name).
     bool Open(const std::string& path, const std::vector<std::string>& inputs = {});
 
-    // Appends the document's bytes: to the file, or through the filter when one is set.
-    void Write(std::string_view bytes) {
-        if (m_filter) {
-            m_filter->Write(bytes);
-            return;
-        }
-        WriteRaw(bytes);
-    }
-    // Appends bytes to the file itself, past any filter; a failed write is remembered and
-    // reported by Commit. A large piece goes to the file as it is, after what the buffer
-    // holds, without a copy.
-    void WriteRaw(std::string_view bytes) {
+    // Appends bytes; a failed write is remembered and reported by Commit. A large piece goes
+    // to the file as it is, after what the buffer holds, without a copy.
+    void Write(std::string_view bytes) override {
         if (bytes.size() >= kDirectSize) {
             Flush();
             WriteOut(bytes.data(), bytes.size());
@@ -63,19 +54,6 @@ public:
         m_buffer.append(bytes);
         if (m_buffer.size() >= kFlushSize) Flush();
     }
-    // The buffer itself, for writers that format in place; call Written() afterwards.
-    std::string& Buffer() { return m_filter ? m_staged : m_buffer; }
-    void Written() {
-        if (m_filter) {
-            m_filter->Write(m_staged);
-            m_staged.clear();
-            return;
-        }
-        if (m_buffer.size() >= kFlushSize) Flush();
-    }
-    // Routes the document's bytes through filter (an archive's entry, say), which writes the
-    // file with WriteRaw; null: straight into the file. The filter must outlive its use.
-    void SetFilter(IByteSink* filter) { m_filter = filter; }
 
     // Flushes, closes and renames into place. False on any failure: the temporary file is
     // removed and the target left untouched (a target written directly keeps what reached
@@ -120,6 +98,4 @@ private:
     bool m_direct = false;     // the target itself is written
     bool m_failed = false;
     std::string m_reason;
-    IByteSink* m_filter = nullptr;
-    std::string m_staged;  // what writers format in place while a filter is set
 };

@@ -35,9 +35,11 @@ const std::string_view kStyleUrl = "<styleUrl>#symbolStyle</styleUrl>\r\n";
 const std::string_view kFooter = "</Document>\r\n</kml>";
 }  // namespace kml
 
-void WriteUtf8Text(COutputFile& file, std::string_view text) {
-    AppendAnsiAsUtf8(text, file.Buffer());
-    file.Written();
+void WriteUtf8Text(IByteSink& out, std::string_view text) {
+    // Only the document's few fixed pieces come this way.
+    std::string utf8;
+    AppendAnsiAsUtf8(text, utf8);
+    out.Write(utf8);
 }
 
 namespace {
@@ -47,34 +49,23 @@ constexpr std::size_t kChunkSize = 64 * 1024;
 
 }  // namespace
 
-CPlacemarkWriter::CPlacemarkWriter(COutputFile& file, RingLayout layout, const CWgs84Transform* transform)
-    : m_file(&file), m_text(nullptr), m_layout(layout), m_transform(transform), m_chunk(kChunkSize) {}
-
-CPlacemarkWriter::CPlacemarkWriter(std::string& text, RingLayout layout, const CWgs84Transform* transform)
-    : m_file(nullptr), m_text(&text), m_layout(layout), m_transform(transform), m_chunk(kChunkSize) {}
+CPlacemarkWriter::CPlacemarkWriter(IByteSink& out, RingLayout layout, const CWgs84Transform* transform)
+    : m_out(out), m_layout(layout), m_transform(transform), m_chunk(kChunkSize) {}
 
 void CPlacemarkWriter::Put(std::string_view text) {
     if (text.empty()) return;
     if (m_used + text.size() > m_chunk.size()) FlushChunk();
     if (text.size() > m_chunk.size()) {
-        Emit(text);
+        m_out.Write(text);
         return;
     }
     std::memcpy(m_chunk.data() + m_used, text.data(), text.size());
     m_used += text.size();
 }
 
-void CPlacemarkWriter::Emit(std::string_view bytes) {
-    if (m_file) {
-        m_file->Write(bytes);
-    } else {
-        m_text->append(bytes);
-    }
-}
-
 void CPlacemarkWriter::FlushChunk() {
     if (m_used == 0) return;
-    Emit(std::string_view(m_chunk.data(), m_used));
+    m_out.Write(std::string_view(m_chunk.data(), m_used));
     m_used = 0;
 }
 

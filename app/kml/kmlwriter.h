@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/outputfile.h"
+#include "output/bytesink.h"
 #include "app/request.h"
 #include "app/kml/vertexformat.h"
 #include "spatial/features.h"
@@ -38,9 +38,9 @@ extern const std::string_view kStyleUrl;
 extern const std::string_view kFooter;
 }  // namespace kml
 
-// Writes text, taken to be in the process locale's codeset, to the file as UTF-8. Pure ASCII
+// Writes text, taken to be in the process locale's codeset, to out as UTF-8. Pure ASCII
 // goes straight through; a '%' is written as it stands.
-void WriteUtf8Text(COutputFile& file, std::string_view text);
+void WriteUtf8Text(IByteSink& out, std::string_view text);
 
 // What became of one feature.
 enum class PlacemarkResult {
@@ -78,11 +78,10 @@ const char* LeftOutReason(PlacemarkResult result);
 // the transformed coordinates.
 class CPlacemarkWriter {
 public:
-    // transform: null writes the coordinates as stored; otherwise it must outlive the writer.
-    CPlacemarkWriter(COutputFile& file, RingLayout layout, const CWgs84Transform* transform);
-    // Appends the placemarks to text instead: for formatting away from the file, on another
-    // thread, with a transform of that thread's own (or none). text must outlive the writer.
-    CPlacemarkWriter(std::string& text, RingLayout layout, const CWgs84Transform* transform = nullptr);
+    // Writes the placemarks to out (the file, an archive's entry, or a string on another
+    // thread, with a transform of that thread's own). transform: null writes the coordinates
+    // as stored; otherwise it must outlive the writer, as out must.
+    CPlacemarkWriter(IByteSink& out, RingLayout layout, const CWgs84Transform* transform = nullptr);
 
     // Writes one placemark with every vertex at height. Nothing of the placemark is written
     // unless the result is Written.
@@ -105,10 +104,8 @@ private:
     // The document's pieces and vertex lines are ASCII, so they need no conversion.
     void Put(std::string_view text);
     void FlushChunk();
-    void Emit(std::string_view bytes);
 
-    COutputFile* m_file;  // one of the two is the writer's destination
-    std::string* m_text;
+    IByteSink& m_out;
     RingLayout m_layout;
     const CWgs84Transform* m_transform;
     CoordinateView m_rings;  // the placemark's coordinates: in the geometry, m_buffer or m_projected

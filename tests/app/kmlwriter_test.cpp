@@ -156,7 +156,8 @@ std::unique_ptr<CShapeGeometry> ShapeGeometry(const Parts& parts) {
 std::string Written(CGeometry& geometry, RingLayout layout, double height,
                     PlacemarkResult expected = PlacemarkResult::Written) {
     std::string text;
-    CPlacemarkWriter writer(text, layout);
+    CStringSink sink(text);
+    CPlacemarkWriter writer(sink, layout);
     EXPECT_EQ(writer.Write(geometry, height), expected);
     return text;
 }
@@ -164,7 +165,8 @@ std::string Written(CGeometry& geometry, RingLayout layout, double height,
 // The text and the result, for comparing two geometries whatever becomes of them.
 std::pair<std::string, PlacemarkResult> Outcome(CGeometry& geometry, RingLayout layout, double height) {
     std::string text;
-    CPlacemarkWriter writer(text, layout);
+    CStringSink sink(text);
+    CPlacemarkWriter writer(sink, layout);
     const PlacemarkResult result = writer.Write(geometry, height);
     return {text, result};
 }
@@ -258,7 +260,8 @@ TEST(KmlWriter, OneWriterWritesEachFeatureAsAFreshWriterWould) {
             }
         }
         std::string text = "kept";
-        CPlacemarkWriter writer(text, layout);
+        CStringSink sink(text);
+        CPlacemarkWriter writer(sink, layout);
         for (int pass = 0; pass < 2; ++pass) {
             for (std::size_t k = 0; k < cases.size(); ++k) {
                 const std::size_t i = pass == 0 ? k : cases.size() - 1 - k;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/kml/kmlwriter.h"
+#include "output/outputfile.h"
 #include "spatial/detail/shapegeometry.h"
 #include "spatial/features.h"
 #include "spatial/reproject.h"

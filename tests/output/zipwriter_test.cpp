@@ -16,7 +16,7 @@
 
 namespace {
 
-class CStringSink : public IByteSink {
+class CCollectingSink : public IByteSink {
 public:
     void Write(std::string_view bytes) override { text.append(bytes); }
     std::string text;
@@ -80,7 +80,7 @@ struct Content {
 // The archive of contents, each entry written in pieces of the given sizes.
 std::string Archive(const std::vector<Content>& contents, const ZipOptions& options,
                     const std::vector<std::size_t>& pieces = {std::size_t{1} << 30}) {
-    CStringSink sink;
+    CCollectingSink sink;
     CZipWriter zip(sink, options);
     for (const Content& content : contents) {
         EXPECT_TRUE(zip.BeginEntry(content.name)) << content.name;
@@ -190,12 +190,12 @@ TEST(ZipWriter, SameBytesWhereverTheChunksAreDeflated) {
     const std::string alone = Archive(contents, options);
     ZipDirectory directory;
     ExpectHolds(alone, contents, directory);
-    std::vector<std::unique_ptr<CStringSink>> sinks;
+    std::vector<std::unique_ptr<CCollectingSink>> sinks;
     std::vector<std::unique_ptr<CZipWriter>> writers;
     for (int pass = 0; pass < 2; ++pass) {
         for (unsigned workers : {0u, 1u, 2u, 3u, 7u}) {
             options.workers = workers;
-            sinks.push_back(std::make_unique<CStringSink>());
+            sinks.push_back(std::make_unique<CCollectingSink>());
             writers.push_back(std::make_unique<CZipWriter>(*sinks.back(), options));
             for (const Content& content : contents) {
                 ASSERT_TRUE(writers.back()->BeginEntry(content.name));
@@ -250,7 +250,7 @@ TEST(ZipWriter, Zip64FormsWhereValuesNeedThem) {
 const std::size_t kManyEntries = 65536 + 10;
 
 std::string ManyEntries() {
-    CStringSink sink;
+    CCollectingSink sink;
     ZipOptions options;
     options.workers = 2;
     CZipWriter zip(sink, options);
@@ -330,7 +330,7 @@ TEST(ZipWriter, NamesNoReaderShouldGetAreRefused) {
     const std::vector<Content> contents = {{"doc.kml", KmlText(10, 8)}, {"a.txt", "a"}};
     const std::string expected = Archive(contents, ZipOptions());
 
-    CStringSink sink;
+    CCollectingSink sink;
     CZipWriter zip(sink);
     zip.Write("before any entry");
     ASSERT_TRUE(zip.BeginEntry("doc.kml"));
@@ -360,7 +360,7 @@ TEST(ZipWriter, NamesNoReaderShouldGetAreRefused) {
     EXPECT_TRUE(sink.text == expected);
 
     // Names a reader takes as they are: folders, dots, any script.
-    CStringSink other;
+    CCollectingSink other;
     CZipWriter more(other);
     for (const char* name : {"tiles/0/1/2.kml", ".hidden", "\xE5\x9C\xB0\xE5\x9B\xB3.kml", "\xF0\x9F\x8F\xA2.kml"}) {
         EXPECT_TRUE(more.BeginEntry(name)) << name;
