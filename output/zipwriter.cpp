@@ -106,10 +106,13 @@ struct Chunk {
 // with that byte as the history before it, which the reader has just been given.
 class CDeflater {
 public:
-    explicit CDeflater(int level) : m_level(level < 1 ? 1 : level > 3 ? 3 : level) {
-        const std::size_t size = m_level == 1 ? ISAL_DEF_LVL1_DEFAULT : m_level == 2 ? ISAL_DEF_LVL2_DEFAULT
-                                                                                    : ISAL_DEF_LVL3_DEFAULT;
-        m_levelBuffer.reset(new std::uint8_t[size]);
+    // level: 0 .. 3, as the writer's options hold it.
+    explicit CDeflater(int level) : m_level(level) {
+        const std::size_t size = m_level == 0   ? ISAL_DEF_LVL0_DEFAULT
+                                 : m_level == 1 ? ISAL_DEF_LVL1_DEFAULT
+                                 : m_level == 2 ? ISAL_DEF_LVL2_DEFAULT
+                                                : ISAL_DEF_LVL3_DEFAULT;
+        m_levelBuffer.reset(new std::uint8_t[size ? size : 1]);
         m_levelBufferSize = static_cast<std::uint32_t>(size);
         isal_deflate_init(&m_stream);
     }
@@ -189,7 +192,7 @@ struct CZipWriter::State {
     using Work = COrderedWork<Chunk, std::unique_ptr<CDeflater>>;
 
     State(IByteSink& sink, const ZipOptions& options) : sink(sink), options(options) {
-        this->options.level = std::clamp(options.level, 0, 9);
+        this->options.level = std::clamp(options.level, 0, 3);
         this->options.chunkSize = std::clamp(options.chunkSize, kSmallestChunk, kLargestChunk);
         // Lowered, never raised: past the format's limits a value does not fit its field.
         this->options.zip64From = std::min<std::uint64_t>(options.zip64From, kMarker32);

@@ -39,8 +39,8 @@ struct ZipTimestamp {
 };
 
 struct ZipOptions {
-    // ISA-L's deflate level, 1 (fastest) to 3 (smallest); lower values count as 1, higher
-    // ones as 3. 1 compresses KML text to about a tenth.
+    // ISA-L's deflate level, 0 (fastest) to 3 (smallest); lower values count as 0, higher
+    // ones as 3. 1, the default, compresses KML text to about a tenth.
     int level = 1;
     // Threads that compress chunks beside the calling one, which compresses too whenever it
     // would otherwise wait; 0 leaves all of it to the caller.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/testdir.h"
@@ -151,14 +152,25 @@ TEST(ZipWriter, SameBytesForAnyWorkersAndAnyPieces) {
     // A document of many chunks, then small entries that pass through the workers together.
     std::vector<Content> contents = {{"doc.kml", KmlText(1500, 3)}, {"a/b.bin", Noise(3000, 4)}};
     for (int i = 0; i < 100; ++i) contents.push_back({"t/" + std::to_string(i) + ".kml", KmlText(i % 7, i)});
-    ZipOptions options;
-    options.chunkSize = 1000;
-    const std::string alone = Archive(contents, options);
     ZipDirectory directory;
-    ExpectHolds(alone, contents, directory);
-    for (unsigned workers = 1; workers <= 3; ++workers) {
-        options.workers = workers;
-        EXPECT_TRUE(Archive(contents, options, {1, 7, 999, 1000, 1001, 5000}) == alone) << workers << " workers";
+    for (int level : {0, 1, 2, 3}) {
+        ZipOptions options;
+        options.level = level;
+        options.chunkSize = 1000;
+        const std::string alone = Archive(contents, options);
+        ExpectHolds(alone, contents, directory);
+        for (unsigned workers = 1; workers <= 3; ++workers) {
+            options.workers = workers;
+            EXPECT_TRUE(Archive(contents, options, {1, 7, 999, 1000, 1001, 5000}) == alone)
+                << "level " << level << ", " << workers << " workers";
+        }
+    }
+    // Levels past ISA-L's count as its nearest.
+    for (const auto& [asked, used] : {std::pair{-5, 0}, std::pair{9, 3}}) {
+        ZipOptions options, nearest;
+        options.level = asked;
+        nearest.level = used;
+        EXPECT_TRUE(Archive(contents, options) == Archive(contents, nearest)) << "level " << asked;
     }
 
     // At the chunk size conversions use, a few chunks of a larger document.
@@ -185,24 +197,28 @@ TEST(ZipWriter, SameBytesWhereverTheChunksAreDeflated) {
         const std::size_t size = 20 + random() % 400;
         contents.push_back({"tiles/" + std::to_string(i) + ".kml", text.substr(random() % (text.size() - size), size)});
     }
-    ZipOptions options;
-    options.chunkSize = 512;
-    const std::string alone = Archive(contents, options);
-    ZipDirectory directory;
-    ExpectHolds(alone, contents, directory);
-    std::vector<std::unique_ptr<CCollectingSink>> sinks;
-    std::vector<std::unique_ptr<CZipWriter>> writers;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (unsigned workers : {0u, 1u, 2u, 3u, 7u}) {
-            options.workers = workers;
-            sinks.push_back(std::make_unique<CCollectingSink>());
-            writers.push_back(std::make_unique<CZipWriter>(*sinks.back(), options));
-            for (const Content& content : contents) {
-                ASSERT_TRUE(writers.back()->BeginEntry(content.name));
-                WriteInPieces(*writers.back(), content.bytes, {100, 511, 4096});
+    for (int level : {0, 1, 2, 3}) {
+        ZipOptions options;
+        options.level = level;
+        options.chunkSize = 512;
+        const std::string alone = Archive(contents, options);
+        ZipDirectory directory;
+        ExpectHolds(alone, contents, directory);
+        std::vector<std::unique_ptr<CCollectingSink>> sinks;
+        std::vector<std::unique_ptr<CZipWriter>> writers;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (unsigned workers : {0u, 1u, 2u, 3u, 7u}) {
+                options.workers = workers;
+                sinks.push_back(std::make_unique<CCollectingSink>());
+                writers.push_back(std::make_unique<CZipWriter>(*sinks.back(), options));
+                for (const Content& content : contents) {
+                    ASSERT_TRUE(writers.back()->BeginEntry(content.name));
+                    WriteInPieces(*writers.back(), content.bytes, {100, 511, 4096});
+                }
+                writers.back()->Finish();
+                EXPECT_TRUE(sinks.back()->text == alone)
+                    << "level " << level << ", " << workers << " workers, pass " << pass;
             }
-            writers.back()->Finish();
-            EXPECT_TRUE(sinks.back()->text == alone) << workers << " workers, pass " << pass;
         }
     }
 }
