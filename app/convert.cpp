@@ -25,6 +25,7 @@
 #include "app/sourcenames.h"
 #include "common/fileutil.h"
 #include "common/stopflag.h"
+#include "platform/processors.h"
 #include "spatial/records.h"
 #include "spatial/reproject.h"
 #include "spatial/shapefilepaths.h"
@@ -38,6 +39,10 @@ constexpr int kTilesAdvisedFrom = 50000;
 // A layer smaller than this is written on the calling thread alone: starting workers would
 // cost more than they save.
 constexpr int kPipelineFrom = 2048;
+
+// The archive's share of the run's threads: deflating KML text at ISA-L's fastest level takes
+// a fraction of the time formatting it does, so one worker keeps up with the rest.
+constexpr unsigned kDeflateWorkers = 1;
 
 // The sources of one run. The table goes before the layer, whatever path the run takes.
 struct RunSources {
@@ -98,7 +103,7 @@ struct WritingReport {
 ConversionOutcome WriteDocument(IByteSink& out, CGeometrySet& set, CRecordSet* records,
                                 const ConversionSettings& settings, const CWgs84Transform* transform,
                                 CFeatureText& featureText, CPolygonStyles& styles, CKmzOutput* kmz,
-                                WritingReport& report) {
+                                unsigned workers, unsigned planWorkers, WritingReport& report) {
     const bool fieldMode = settings.height.mode == HeightMode::Field;
     const int field = settings.height.field;
     const bool withText = featureText.Active();
@@ -112,9 +117,8 @@ ConversionOutcome WriteDocument(IByteSink& out, CGeometrySet& set, CRecordSet* r
     const bool finiteOnly = settings.rings == RingLayout::Organised;
     CPlacemarkWriter placemarks(out, settings.rings, transform);
     CWriteProgress progress(settings.progress, set.GetCount());
-    // Placemarks are formatted on workers where the machine has processors to spare; each
+    // Placemarks are formatted on workers where the run's budget has threads to spare; each
     // thread that formats a transformed layer transforms it through a copy of its own.
-    const unsigned workers = CPlacemarkPipeline::WorkersForThisMachine();
     std::unique_ptr<CPlacemarkPipeline> pipeline;
     auto startPipeline = [&](std::size_t features) {
         pipeline.reset();
@@ -188,8 +192,8 @@ ConversionOutcome WriteDocument(IByteSink& out, CGeometrySet& set, CRecordSet* r
 
     // A tiled archive: the root first, each tile's document after its parent's. One pipeline
     // for all of them, emptied at the end of each tile, before the next entry begins.
-    const unsigned planWorkers = set.GetCount() >= kPipelineFrom ? CPlacemarkPipeline::WorkersForThisMachine() : 0;
-    const TilePlan plan = PlanTiles(set, records, settings.height, settings.tileSize, transform, planWorkers);
+    const TilePlan plan = PlanTiles(set, records, settings.height, settings.tileSize, transform,
+                                    set.GetCount() >= kPipelineFrom ? planWorkers : 0);
     startPipeline(static_cast<std::size_t>(set.GetCount()));
     for (std::size_t t = 0; t < plan.tiles.size(); ++t) {
         const Tile& tile = plan.tiles[t];
@@ -335,15 +339,19 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
         return Refuse(*reading.refusal, sink);
     }
     const ConversionSettings& settings = *reading.settings;
-    // A .kmz target is an archive around the document, deflated on the spare processors: the
-    // document goes into the archive, the archive into the file.
+    // One budget for the run's threads. The tile plan runs alone, before anything is written,
+    // and may have all of it; the archive's deflating and the placemarks' formatting run at
+    // the same time and share it.
+    CThreadBudget budget = CThreadBudget::ForThisProcess();
+    // A .kmz target is an archive around the document, deflated on its share of the budget:
+    // the document goes into the archive, the archive into the file.
     std::unique_ptr<CKmzOutput> kmz;
-    if (settings.kmz) kmz = std::make_unique<CKmzOutput>(out, CPlacemarkPipeline::WorkersForThisMachine());
+    if (settings.kmz) kmz = std::make_unique<CKmzOutput>(out, budget.Take(kDeflateWorkers));
     IByteSink& document = kmz ? static_cast<IByteSink&>(*kmz) : out;
     WritingReport report;
-    const ConversionOutcome written = WriteDocument(document, *set, records, settings,
-                                                    transform.Active() ? &transform : nullptr, featureText, styles,
-                                                    kmz.get(), report);
+    const ConversionOutcome written =
+        WriteDocument(document, *set, records, settings, transform.Active() ? &transform : nullptr, featureText,
+                      styles, kmz.get(), budget.Left(), budget.Workers(), report);
     if (written != ConversionOutcome::Written) {
         // Nothing writes into the file once the archive is let go.
         kmz.reset();

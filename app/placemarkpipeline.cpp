@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "platform/processors.h"
 #include "spatial/features.h"
 #include "spatial/reproject.h"
 
@@ -10,14 +9,8 @@ namespace {
 
 // Features per batch: a few hundred kilobytes of text, few enough hand-overs per second.
 constexpr std::size_t kBatchFeatures = 512;
-constexpr unsigned kMostWorkers = 3;
 
 }  // namespace
-
-unsigned CPlacemarkPipeline::WorkersForThisMachine() {
-    const unsigned workers = ProcessorsAvailable() - 1;
-    return workers < kMostWorkers ? workers : kMostWorkers;
-}
 
 CPlacemarkPipeline::Formatter::Formatter(RingLayout layout, std::unique_ptr<CWgs84Transform> own, bool usable)
     : transform(std::move(own)), usable(usable), sink(text), writer(sink, layout, transform.get()) {}

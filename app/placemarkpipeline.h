@@ -53,10 +53,6 @@ public:
     // queues nothing more. The placemarks before it did go out.
     bool Failed() const { return m_failed.load(std::memory_order_acquire); }
 
-    // The workers worth starting for a conversion on this machine: one less than the
-    // processors this process may run on, at most three; 0 when there is only one.
-    static unsigned WorkersForThisMachine();
-
 private:
     struct Item {
         CGeometry* geometry;

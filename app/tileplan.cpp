@@ -5,19 +5,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <system_error>
-#include <thread>
+#include <utility>
 
 #include "app/settings.h"
 #include "common/fileutil.h"
+#include "common/orderedwork.h"
 #include "spatial/features.h"
 #include "spatial/records.h"
 #include "spatial/reproject.h"
 
 namespace {
 
-// Boxes gathered before their corners are transformed, shared out among the threads: some
-// half a megabyte of corners a thread, whatever the layer's size.
+// Boxes gathered before their corners are transformed, a batch for one thread: some half a
+// megabyte of corners, whatever the layer's size.
 constexpr std::size_t kBoxesAtOnce = 8192;
 
 // The features in the layer's order, and the bounds of their boxes.
@@ -85,44 +85,20 @@ void TransformBoxes(const CWgs84Transform& transform, GeoRect* boxes, std::size_
     }
 }
 
-// The transform's copies for the threads that help the calling one, fewer than asked for when
-// PROJ cannot copy the transform, and the room for the corners of every thread, the calling
-// one's last.
-struct CornerThreads {
-    std::vector<std::unique_ptr<CWgs84Transform>> helpers;
-    std::vector<Corners> corners;
-
-    CornerThreads(const CWgs84Transform& transform, unsigned workers) {
-        for (unsigned w = 0; w < workers; ++w) {
-            std::unique_ptr<CWgs84Transform> copy = transform.Clone();
-            if (!copy) break;
-            helpers.push_back(std::move(copy));
-        }
-        corners.assign(helpers.size() + 1, Corners(kBoxesAtOnce));
-    }
+// A batch of boxes, and what the plan keeps of each feature beside its box.
+struct BoxBatch {
+    std::size_t first = 0;  // the first box's feature, in the layer's order
+    std::vector<GeoRect> boxes;
+    std::vector<float> heights;
 };
 
-// Transforms count boxes: a share on each helper thread that starts, the rest here.
-void TransformShared(const CWgs84Transform& transform, CornerThreads& room, GeoRect* boxes, std::size_t count) {
-    const std::size_t parts = room.helpers.size() + 1;
-    const std::size_t share = (count + parts - 1) / parts;
-    std::vector<std::thread> threads;
-    threads.reserve(parts - 1);  // nothing to throw once a thread runs
-    std::size_t done = 0;        // boxes handed to a helper
-    for (std::size_t h = 0; h + 1 < parts && done + share < count; ++h) {
-        try {
-            threads.emplace_back(TransformBoxes, std::cref(*room.helpers[h]), boxes + done, share,
-                                 std::ref(room.corners[h]));
-        } catch (const std::system_error&) {
-            break;  // no thread to be had: the rest is done here
-        }
-        done += share;
-    }
-    // What no helper took, in shares of at most a helper's size.
-    for (std::size_t at = done; at < count; at += share)
-        TransformBoxes(transform, boxes + at, std::min(share, count - at), room.corners.back());
-    for (std::thread& t : threads) t.join();
-}
+// One per thread that transforms corners: its copy of the transform (the calling thread's
+// may be the original) and its room for them; nothing when the layer is not transformed.
+struct CornerContext {
+    std::unique_ptr<CWgs84Transform> own;
+    const CWgs84Transform* transform = nullptr;
+    Corners corners{0};
+};
 
 }  // namespace
 
@@ -138,19 +114,45 @@ TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings&
     const double scale = height.scale;
     const double fixed = height.fixed;
 
-    std::unique_ptr<CornerThreads> cornerThreads;
-    if (transform) cornerThreads = std::make_unique<CornerThreads>(*transform, workers);
-    std::vector<GeoRect> boxes;
-    boxes.reserve(std::min(count, kBoxesAtOnce));
-    // The boxes gathered so far, transformed when the layer is, into the plan.
-    auto addGathered = [&] {
-        if (transform) TransformShared(*transform, *cornerThreads, boxes.data(), boxes.size());
-        const std::size_t first = plan.features.size() - boxes.size();
-        for (std::size_t i = 0; i < boxes.size(); ++i) {
-            const float height = heightsRead ? static_cast<float>(plan.heights[first + i]) : static_cast<float>(fixed);
-            features.Add(static_cast<int>(first + i), boxes[i], height);
+    // Batches of boxes go to the workers, each transforming the corners through a copy of
+    // the transform of its own, made on this thread; a worker with no copy is not started.
+    // The transformed boxes go into the plan in the layer's order. Without a transform the
+    // boxes go in as they are, on this thread.
+    std::vector<std::unique_ptr<CWgs84Transform>> copies;
+    if (transform) {
+        for (unsigned w = 0; w < workers; ++w) {
+            std::unique_ptr<CWgs84Transform> copy = transform->Clone();
+            if (!copy) break;
+            copies.push_back(std::move(copy));
         }
-        boxes.clear();
+    }
+    auto makeContext = [&copies, transform] {
+        CornerContext context;
+        if (!copies.empty()) {
+            context.own = std::move(copies.back());
+            copies.pop_back();
+        }
+        context.transform = context.own ? context.own.get() : transform;
+        if (context.transform) context.corners = Corners(kBoxesAtOnce);
+        return context;
+    };
+    auto work = [](BoxBatch& batch, CornerContext& context) {
+        if (context.transform)
+            TransformBoxes(*context.transform, batch.boxes.data(), batch.boxes.size(), context.corners);
+    };
+    auto deliver = [&features](BoxBatch& batch) {
+        for (std::size_t i = 0; i < batch.boxes.size(); ++i)
+            features.Add(static_cast<int>(batch.first + i), batch.boxes[i], batch.heights[i]);
+        batch.boxes.clear();
+        batch.heights.clear();
+    };
+    const unsigned threads = static_cast<unsigned>(copies.size());
+    COrderedWork<BoxBatch, CornerContext> boxWork(threads, 2 * static_cast<std::size_t>(threads) + 2, makeContext,
+                                                 work, deliver);
+    BoxBatch* batch = nullptr;
+    auto submit = [&] {
+        boxWork.Submit();
+        batch = nullptr;
     };
 
     FeatureCursor cursor = set.Begin();
@@ -166,10 +168,18 @@ TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings&
             const bool row = records->GetNumberById(geometry->GetId(), static_cast<std::uint32_t>(heightField), value);
             plan.heights.push_back(row ? value * scale : 0.0);
         }
-        boxes.push_back(box);
-        if (boxes.size() == kBoxesAtOnce) addGathered();
+        if (!batch) {
+            batch = &boxWork.Next();
+            batch->first = plan.features.size() - 1;
+            batch->boxes.reserve(kBoxesAtOnce);
+            batch->heights.reserve(kBoxesAtOnce);
+        }
+        batch->boxes.push_back(box);
+        batch->heights.push_back(heightsRead ? static_cast<float>(plan.heights.back()) : static_cast<float>(fixed));
+        if (batch->boxes.size() == kBoxesAtOnce) submit();
     }
-    addGathered();
+    if (batch) submit();
+    boxWork.Finish();
     const GeoRect bounds = features.Bounds();
     plan.tiles =
         BuildTiles(features.Take(), bounds, static_cast<std::size_t>(tileSize > 0 ? tileSize : 1));

@@ -9,3 +9,8 @@ unsigned ProcessorsAvailable() {
     const int count = CPU_COUNT(&set);
     return count > 0 ? static_cast<unsigned>(count) : 1;
 }
+
+CThreadBudget CThreadBudget::ForThisProcess() {
+    const unsigned spare = ProcessorsAvailable() - 1;
+    return CThreadBudget(spare < kMostWorkers ? spare : kMostWorkers);
+}

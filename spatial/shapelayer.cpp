@@ -100,8 +100,9 @@ int CShapeLayer::Load(const GeoRect*, bool* stop, WindowHandle window, bool) {
     LoadProgress progress;
     progress.window = window;
     progress.name = &m_name;
-    LoadShapes(m_file->shp.get(), *set, progress, stop, ProcessorsAvailable() > 1 ? m_path : std::string(),
-               m_leftOut, &m_outOfMemory);
+    // The second reader is a worker of the run's budget; the load runs before any other stage.
+    LoadShapes(m_file->shp.get(), *set, progress, stop,
+               CThreadBudget::ForThisProcess().Workers() > 0 ? m_path : std::string(), m_leftOut, &m_outOfMemory);
     m_loaded = true;
     return set->GetCount();
 }
