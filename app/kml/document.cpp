@@ -4,7 +4,7 @@
 
 #include "app/kml/kmlwriter.h"
 #include "app/kml/styles.h"
-#include "output/outputfile.h"
+#include "output/bytesink.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ std::string NetworkLinkXml(const GeoRect& box, std::string_view href) {
            "</href><viewRefreshMode>onRegion</viewRefreshMode></Link>\r\n</NetworkLink>\r\n";
 }
 
-CKmlDocument::CKmlDocument(COutputFile& out, const CPolygonStyles& styles, const std::string& schema)
+CKmlDocument::CKmlDocument(IByteSink& out, const CPolygonStyles& styles, const std::string& schema)
     : m_out(out), m_styles(styles), m_schema(schema) {}
 
 void CKmlDocument::Head(bool legend, const GeoRect* region) {

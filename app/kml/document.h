@@ -11,7 +11,7 @@
 #include "app/tiles.h"
 #include "common/geotypes.h"
 
-class COutputFile;
+class IByteSink;
 class CPolygonStyles;
 
 // Where a tile's document lies in the archive: "doc.kml" for the root, "tiles/L_X_Y.kml" for
@@ -28,7 +28,7 @@ std::string NetworkLinkXml(const GeoRect& box, std::string_view href);
 class CKmlDocument {
 public:
     // styles and schema (empty: no attributes) are those of every document of the run.
-    CKmlDocument(COutputFile& out, const CPolygonStyles& styles, const std::string& schema);
+    CKmlDocument(IByteSink& out, const CPolygonStyles& styles, const std::string& schema);
 
     // The head of the whole layer's document.
     void Begin();
@@ -41,7 +41,7 @@ public:
 private:
     void Head(bool legend, const GeoRect* region);
 
-    COutputFile& m_out;
+    IByteSink& m_out;
     const CPolygonStyles& m_styles;
     const std::string& m_schema;
 };
