@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/fieldheight.h"
 #include "app/kml/document.h"
 #include "app/kml/featuretext.h"
 #include "app/kml/kmlwriter.h"
@@ -108,10 +109,12 @@ ConversionOutcome WriteDocument(IByteSink& out, CGeometrySet& set, CRecordSet* r
     const int field = settings.height.field;
     const bool withText = featureText.Active();
     const bool byField = styles.ByField();
+    // A feature's row is read for its text or its style; its height alone reads one field.
+    const bool rowWanted = withText || byField;
     std::string before, data;
 
     double height = settings.height.fixed;
-    const double scale = settings.height.scale;
+    const CFieldHeight heights(records, field, settings.height.scale);
     // The organised layout writes only coordinates a reader can parse; the stored one writes
     // the numbers as they come, as it always has.
     const bool finiteOnly = settings.rings == RingLayout::Organised;
@@ -129,21 +132,11 @@ ConversionOutcome WriteDocument(IByteSink& out, CGeometrySet& set, CRecordSet* r
     // in field mode as the tile plan read it, and the row is then read only for its text or
     // its style.
     auto writeFeature = [&](CGeometry& geometry, const double* planned) {
-        // Each feature asks for its own row once and rows already written are never asked
-        // for again, so the cache keeps the current row only: a city-wide layer does not
-        // keep every row in memory, and each row reuses the memory the one before gave back
-        // while it is still in the processor's cache.
-        CRecord* record = nullptr;
-        if (records && (!planned || withText || byField)) {
-            if (records->GetCount() > 0) records->Clear();
-            record = records->GetById(geometry.GetId());
-        }
+        // The table keeps the current row only (it is opened so), as each feature asks for
+        // its own row once.
+        auto* record = rowWanted && records ? static_cast<CAttributeRecord*>(records->GetById(geometry.GetId())) : nullptr;
         if (fieldMode) {
-            // A feature the table has no row for stands on the ground.
-            auto* attributes = static_cast<CAttributeRecord*>(record);
-            height = planned      ? *planned
-                     : attributes ? attributes->GetValueAsNumber(static_cast<std::uint32_t>(field)) * scale
-                                  : 0.0;
+            height = planned ? *planned : rowWanted ? heights.OfRow(record) : heights.OfFeature(geometry.GetId());
             if (finiteOnly && !std::isfinite(height)) {
                 report.grounded.Add(geometry.GetId(), nullptr);
                 height = 0.0;
@@ -153,10 +146,10 @@ ConversionOutcome WriteDocument(IByteSink& out, CGeometrySet& set, CRecordSet* r
         if (withText) {
             before.clear();
             data.clear();
-            featureText.Build(geometry.GetId(), static_cast<CAttributeRecord*>(record), before, data);
+            featureText.Build(geometry.GetId(), record, before, data);
             text = PlacemarkText{before, data, std::string_view()};
         }
-        if (byField) text.styleUrl = styles.StyleUrlFor(static_cast<CAttributeRecord*>(record));
+        if (byField) text.styleUrl = styles.StyleUrlFor(record);
         if (pipeline) {
             progress.FeaturesWritten(pipeline->Add(geometry, height, text));
             return !pipeline->Failed();
@@ -273,7 +266,9 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     sources.layer->Load(&noExtent, stop, request.progress, true);
     if (StopRequested(stop)) return Refuse(Cancelled(request.kmlPath), sink);
 
-    sources.table = std::make_unique<CDbfTable>(kAttributeTableName, paths.table);
+    // The writing asks for each feature's row once, in turn: the table keeps the current row
+    // only, so a city-wide layer does not keep every row in memory.
+    sources.table = std::make_unique<CDbfTable>(kAttributeTableName, paths.table, RowCache::CurrentRow);
     sources.table->Open(stop, nullptr);
     sources.layer->SetAttributeSource(sources.table.get());
     // A layer that memory ran out for holds less than its file: it is not written.

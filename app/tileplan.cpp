@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/fieldheight.h"
 #include "app/settings.h"
 #include "common/fileutil.h"
 #include "common/orderedwork.h"
@@ -111,7 +112,7 @@ TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings&
     plan.features.reserve(count);
     const bool heightsRead = heightField >= 0 && records;
     if (heightsRead) plan.heights.reserve(count);
-    const double scale = height.scale;
+    const CFieldHeight heights(records, heightField, height.scale);
     const double fixed = height.fixed;
 
     // Batches of boxes go to the workers, each transforming the corners through a copy of
@@ -161,13 +162,8 @@ TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings&
         plan.features.push_back(geometry);
         GeoRect box;
         geometry->GetBounds(box);
-        if (heightsRead) {
-            if (records->GetCount() > 0) records->Clear();
-            // Only the one field of the row is read; no record is made.
-            double value = 0.0;
-            const bool row = records->GetNumberById(geometry->GetId(), static_cast<std::uint32_t>(heightField), value);
-            plan.heights.push_back(row ? value * scale : 0.0);
-        }
+        // Only the one field of the row is read.
+        if (heightsRead) plan.heights.push_back(heights.OfFeature(geometry->GetId()));
         if (!batch) {
             batch = &boxWork.Next();
             batch->first = plan.features.size() - 1;

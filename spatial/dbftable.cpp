@@ -42,8 +42,8 @@ std::string TrimTrailingBlanks(const char* name) {
 
 }  // namespace
 
-CDbfTable::CDbfTable(const std::string& name, const std::string& path)
-    : CTableSource(name, path) {}
+CDbfTable::CDbfTable(const std::string& name, const std::string& path, RowCache cache)
+    : CTableSource(name, path), m_cache(cache) {}
 
 // The record set that borrows the handle goes first, then the file.
 CDbfTable::~CDbfTable() { SetContent(nullptr); }
@@ -85,7 +85,7 @@ bool CDbfTable::Open(bool*, WindowHandle) {
         const char letter = DBFGetNativeFieldType(table, i);
         fields->Add(new CFieldDef(TrimTrailingBlanks(name), FieldTypeCode(letter, decimals), letter, width, decimals));
     }
-    SetContent(new CDbfRecordSet(fields, table));
+    SetContent(new CDbfRecordSet(fields, table, m_cache));
     return true;
 }
 

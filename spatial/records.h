@@ -17,6 +17,12 @@ constexpr int kFieldInteger = 1;
 constexpr int kFieldReal = 2;
 constexpr int kFieldOther = 99;
 
+// What a record set that reads its rows on request keeps of them: every row read (a walk
+// empties them now and then), or the row asked for last alone, for a reader that asks for
+// each row once and in turn. A record handed out under CurrentRow lives until the next row
+// is asked for.
+enum class RowCache { Kept, CurrentRow };
+
 // Mutual exclusion between threads; not re-entrant.
 class CLock {
 public:

@@ -42,8 +42,8 @@ bool FieldsWithinRows(DBFHandle table) {
 
 }  // namespace
 
-CDbfRecordSet::CDbfRecordSet(CFieldDefList* fields, DBFHandle table)
-    : CRecordSet(fields), m_table(table), m_lock(new CLock), m_splitRows(FieldsWithinRows(table)) {}
+CDbfRecordSet::CDbfRecordSet(CFieldDefList* fields, DBFHandle table, RowCache cache)
+    : CRecordSet(fields), m_table(table), m_lock(new CLock), m_splitRows(FieldsWithinRows(table)), m_cache(cache) {}
 
 // The handle is borrowed and not touched here; the table may already have closed it.
 CDbfRecordSet::~CDbfRecordSet() { delete m_lock; }
@@ -69,6 +69,9 @@ CRecord* CDbfRecordSet::GetById(int id) {
 
     CRecord* held = CRecordSet::GetById(id);
     if (held) return held;
+    // The row before is let go first, so the new one takes the memory it gave back while
+    // that is still in the processor's cache.
+    if (m_cache == RowCache::CurrentRow && GetCount() > 0) Clear();
 
     const int fieldCount = DBFGetFieldCount(m_table);
     CAttributeRecord* record = new CAttributeRecord(id);

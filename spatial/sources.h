@@ -11,6 +11,7 @@
 #include "platform/window.h"
 #include "spatial/features.h"
 #include "spatial/leftout.h"
+#include "spatial/records.h"
 
 // WM_USER + 1001: a layer's load progress, posted to the window given to Load. wParam:
 // percent; lParam: the layer's name.
@@ -162,7 +163,8 @@ public:
 // reads rows on demand through the table's handle.
 class CDbfTable : public CTableSource {
 public:
-    CDbfTable(const std::string& name, const std::string& path);
+    // cache: what the record set keeps of the rows it reads.
+    CDbfTable(const std::string& name, const std::string& path, RowCache cache = RowCache::Kept);
     // Deletes the record set, then closes the file it reads.
     ~CDbfTable() override;
 
@@ -190,4 +192,5 @@ private:
     std::unique_ptr<TableFile> m_file;
     bool m_loaded = false;
     bool m_outOfMemory = false;
+    RowCache m_cache;
 };

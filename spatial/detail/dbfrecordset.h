@@ -6,11 +6,12 @@
 #include "spatial/records.h"
 
 // The record set of an open dBASE table: a row is read on first request and cached; a
-// sequential walk empties the cache once it holds more than 1000 records. Lazy lookups are
-// serialised by the set's lock. The table handle is borrowed.
+// sequential walk empties the cache once it holds more than 1000 records, and under
+// RowCache::CurrentRow a row read lets go of the one before. Lazy lookups are serialised by
+// the set's lock. The table handle is borrowed.
 class CDbfRecordSet : public CRecordSet {
 public:
-    CDbfRecordSet(CFieldDefList* fields, DBFHandle table);
+    CDbfRecordSet(CFieldDefList* fields, DBFHandle table, RowCache cache = RowCache::Kept);
     ~CDbfRecordSet() override;
 
     void Reset() override;
@@ -29,4 +30,5 @@ private:
     CLock* m_lock;
     std::int32_t m_row = 0;
     bool m_splitRows;
+    RowCache m_cache;
 };

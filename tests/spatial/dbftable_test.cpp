@@ -172,6 +172,34 @@ TEST(DbfTable, OpenReadsNoRow) {
     EXPECT_FALSE(table.IsLoaded());
 }
 
+// A table opened for the current row only keeps the row asked for last, and answers what a
+// table that keeps its rows answers.
+TEST(DbfTable, CurrentRowOnlyKeepsTheLastRowAskedFor) {
+    TestDir dir;
+    const std::string path = dir.File("table.dbf");
+    ASSERT_TRUE(shapewriter::WriteTable(path, tablefixtures::NumberedFields(), tablefixtures::NumberedRows(5)));
+    bool stop = false;
+    CDbfTable kept("kept", path);
+    CDbfTable current("current", path, RowCache::CurrentRow);
+    ASSERT_TRUE(kept.Open(&stop, nullptr));
+    ASSERT_TRUE(current.Open(&stop, nullptr));
+    auto* keptRows = static_cast<CRecordSet*>(kept.GetContent());
+    auto* currentRows = static_cast<CRecordSet*>(current.GetContent());
+    for (const int id : {0, 3, 3, 4, 1, 9}) {
+        auto* a = dynamic_cast<CAttributeRecord*>(keptRows->GetById(id));
+        auto* b = dynamic_cast<CAttributeRecord*>(currentRows->GetById(id));
+        ASSERT_EQ(a == nullptr, b == nullptr) << id;
+        if (a) {
+            EXPECT_EQ(a->GetValue(1), b->GetValue(1)) << id;
+        }
+        EXPECT_EQ(currentRows->GetCount(), 1) << "after " << id;
+    }
+    EXPECT_EQ(keptRows->GetCount(), 4);
+    // The one row held answers again without a read.
+    CRecord* last = currentRows->GetById(1);
+    EXPECT_EQ(currentRows->GetById(1), last);
+}
+
 TEST(DbfTable, LoadRecordsReadsTheRowsOfTheIdsGiven) {
     struct Case {
         const char* description;
