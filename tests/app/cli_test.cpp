@@ -1,4 +1,5 @@
 #include "app/cli/cli.h"
+#include "app/cli/options.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -96,6 +97,68 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"a colour that is none", {"convert", "a.shp", "a.kml", "--color", "blue"}},
                       UsageCase{"classes past twelve", {"convert", "a.shp", "a.kml", "--classes", "13"}},
                       UsageCase{"breaks of no kind", {"convert", "a.shp", "a.kml", "--breaks", "natural"}}));
+
+// Every option of the table: one that needs a value and is given none is a usage error that
+// names it, and --help shows it, under its command or on the command's usage line.
+TEST(Cli, EveryOptionOfTheTableIsParsedAndShown) {
+    const std::string help = RunCli({"--help"}).out;
+    for (const CliCommand& command : CliCommands()) {
+        std::vector<std::string> words = {command.name};
+        for (std::size_t p = 0; p < command.places; ++p) words.push_back(p == 1 ? "a.kmz" : "a.shp");
+        for (const char* name : command.options) {
+            SCOPED_TRACE(std::string(command.name) + " " + name);
+            const std::string shown = command.listsOptions ? std::string("\n      ") + name : std::string("[") + name;
+            EXPECT_NE(help.find(shown), std::string::npos);
+            std::vector<std::string> args = words;
+            args.push_back(name);
+            const CliRun r = RunCli(args);
+            const bool needsValue = FindOption(command, name)->takes == OptionTakes::Value;
+            EXPECT_EQ(r.err.rfind(std::string("vantrel-cli: ") + name + " needs ", 0) == 0, needsValue) << r.err;
+            if (needsValue) {
+                EXPECT_EQ(r.status, 2);
+            }
+        }
+        EXPECT_NE(help.find(std::string("\n  ") + command.heading), std::string::npos) << command.name;
+    }
+}
+
+// Words as the parser reads them: where a path, an option or a value goes.
+TEST(Cli, WordsOfACommandLineByTheTable) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> words;
+        const char* error;  // empty: parsed
+    };
+    const Case cases[] = {
+        {"a value may begin with a dash", {"convert", "a.shp", "a.kml", "--height", "-3"}, ""},
+        {"a list is the next word unless it begins with --", {"convert", "a.shp", "a.kml", "--attributes", "--quiet"}, ""},
+        {"an option before its paths", {"fields", "--all", "a.shp"}, ""},
+        {"- is a path", {"convert", "-", "a.kml"}, ""},
+        {"after -- every word is a path", {"info", "--", "--no-reproject"}, ""},
+        {"an option of another command", {"info", "--all", "a.shp"}, "unknown option --all"},
+        {"an option past the last path", {"info", "a.shp", "-x"}, "unexpected argument -x"},
+        {"a second shapefile", {"fields", "a.shp", "b.shp"}, "fields needs exactly one SHP"},
+        {"a bad value", {"convert", "a.shp", "a.kml", "--tile-size", "0"},
+         "--tile-size takes a number of placemarks from 1 to 1000000"},
+        {"tiles of a flat document", {"convert", "a.shp", "a.kml", "--tiles"},
+         "--tiles needs a .kmz target, an archive to hold the tiles"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"vantrel-cli"};
+        argv.insert(argv.end(), c.words.begin(), c.words.end());
+        CommandLine line;
+        const CliCommand* command = FindCommand(c.words[0]);
+        ASSERT_NE(command, nullptr);
+        EXPECT_EQ(ParseCommandLine(*command, static_cast<int>(argv.size()), argv.data(), line), c.error) << c.what;
+    }
+    CommandLine line;
+    const char* argv[] = {"vantrel-cli", "convert", "--attributes", "A,,B", "a.shp", "--field", "H", "a.kml"};
+    ASSERT_EQ(ParseCommandLine(*FindCommand("convert"), 8, argv, line), "");
+    EXPECT_EQ(line.paths, (std::vector<std::string>{"a.shp", "a.kml"}));
+    EXPECT_EQ(line.request.attributeFields, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(line.request.mode, HeightMode::Field);
+    EXPECT_EQ(line.request.fieldName, "H");
+}
 
 TEST(Cli, HelpAndVersionExitZero) {
     const CliRun help = RunCli({"--help"});
