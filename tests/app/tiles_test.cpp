@@ -33,6 +33,52 @@ bool Inside(const GeoRect& inner, const GeoRect& outer) {
            inner.maxY <= outer.maxY;
 }
 
+bool SameBox(const GeoRect& a, const GeoRect& b) {
+    return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
+}
+
+// Ten features over 0..4 x 0..4, two a tile, the whole tree written out. The root keeps the
+// two largest footprints; the rest go to the quarter their centre lies in (south-west,
+// south-east, north-west, north-east, in that order, a tile's quarters listed together and
+// before the quarters of any of them);
+// of two equal footprints the taller stays, of two equal in both the first in the layer.
+TEST(Tiles, ASmallTreeAsStated) {
+    const std::vector<TileFeature> features = {
+        {0, 9.0f, 1.0f, 1.0, 1.0},  // root
+        {1, 8.0f, 1.0f, 3.0, 3.0},  // root
+        {2, 7.0f, 1.0f, 1.0, 3.0},  // north-west
+        {3, 6.0f, 1.0f, 3.0, 1.0},  // south-east
+        {4, 5.0f, 1.0f, 0.5, 0.5},  // south-west, kept there
+        {5, 4.0f, 1.0f, 1.5, 1.5},  // south-west, handed on: the taller 6 stays
+        {6, 4.0f, 9.0f, 0.5, 1.5},  // south-west, kept there
+        {7, 3.0f, 1.0f, 3.5, 3.5},  // north-east, kept there
+        {8, 1.0f, 1.0f, 3.5, 2.5},  // north-east, kept there: before its equal 9
+        {9, 1.0f, 1.0f, 2.5, 3.5},  // north-east, handed on
+    };
+    const std::vector<Tile> tiles = BuildTiles(features, GeoRect{0, 0, 4, 4}, 2);
+    struct Want {
+        const char* name;
+        GeoRect box;
+        std::vector<int> features, children;
+    };
+    const Want want[] = {
+        {"0_0_0", {0, 0, 4, 4}, {0, 1}, {1, 2, 3, 4}},
+        {"1_0_0", {0, 0, 2, 2}, {4, 6}, {5}},
+        {"1_1_0", {2, 0, 4, 2}, {3}, {}},
+        {"1_0_1", {0, 2, 2, 4}, {2}, {}},
+        {"1_1_1", {2, 2, 4, 4}, {7, 8}, {6}},
+        {"2_1_1", {1, 1, 2, 2}, {5}, {}},
+        {"2_2_3", {2, 3, 3, 4}, {9}, {}},
+    };
+    ASSERT_EQ(tiles.size(), std::size(want));
+    for (std::size_t t = 0; t < tiles.size(); ++t) {
+        EXPECT_EQ(tiles[t].Name(), want[t].name) << "tile " << t;
+        EXPECT_TRUE(SameBox(tiles[t].box, want[t].box)) << want[t].name;
+        EXPECT_EQ(tiles[t].features, want[t].features) << want[t].name;
+        EXPECT_EQ(tiles[t].children, want[t].children) << want[t].name;
+    }
+}
+
 TEST(Tiles, EveryFeatureOnceChildrenInsideParentsProminentFirst) {
     struct Case {
         int features;
@@ -68,7 +114,15 @@ TEST(Tiles, EveryFeatureOnceChildrenInsideParentsProminentFirst) {
             }
         }
         for (int i = 0; i < c.features; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], 1) << "feature " << i;
-        EXPECT_EQ(tiles.size(), BuildTiles(features, bounds, c.tileSize).size()) << "the same tree every run";
+        // The same tree every run: every tile's place, box, features and children.
+        const std::vector<Tile> again = BuildTiles(features, bounds, c.tileSize);
+        ASSERT_EQ(again.size(), tiles.size());
+        for (std::size_t t = 0; t < tiles.size(); ++t) {
+            EXPECT_EQ(again[t].Name(), tiles[t].Name()) << "tile " << t;
+            EXPECT_TRUE(SameBox(again[t].box, tiles[t].box)) << tiles[t].Name();
+            EXPECT_EQ(again[t].features, tiles[t].features) << tiles[t].Name();
+            EXPECT_EQ(again[t].children, tiles[t].children) << tiles[t].Name();
+        }
     }
 }
 
