@@ -102,7 +102,7 @@ struct WritingReport {
 // tile, each an entry of kmz. NotTransformed when a vertex does not transform, Cancelled when
 // the run is stopped; the output is then incomplete.
 ConversionOutcome WriteDocument(IByteSink& out, CGeometrySet& set, CRecordSet* records,
-                                const ConversionSettings& settings, const CWgs84Transform* transform,
+                                const ConversionSettings& settings, CWgs84Transform* transform,
                                 CFeatureText& featureText, CPolygonStyles& styles, CKmzOutput* kmz,
                                 unsigned workers, unsigned planWorkers, WritingReport& report) {
     const bool fieldMode = settings.height.mode == HeightMode::Field;

@@ -65,7 +65,7 @@ struct Corners {
 // Turns each of count boxes into the bounds of its four corners transformed, or leaves it as
 // it is when a corner does not transform. PROJ answers each point on its own, so the boxes
 // come out the same however they are grouped.
-void TransformBoxes(const CWgs84Transform& transform, GeoRect* boxes, std::size_t count, Corners& corners) {
+void TransformBoxes(CWgs84Transform& transform, GeoRect* boxes, std::size_t count, Corners& corners) {
     double* x = corners.x.data();
     double* y = corners.y.data();
     for (std::size_t i = 0; i < count; ++i) {
@@ -97,14 +97,14 @@ struct BoxBatch {
 // may be the original) and its room for them; nothing when the layer is not transformed.
 struct CornerContext {
     std::unique_ptr<CWgs84Transform> own;
-    const CWgs84Transform* transform = nullptr;
+    CWgs84Transform* transform = nullptr;
     Corners corners{0};
 };
 
 }  // namespace
 
 TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings& height, int tileSize,
-                   const CWgs84Transform* transform, unsigned workers) {
+                   CWgs84Transform* transform, unsigned workers) {
     const int heightField = height.mode == HeightMode::Field ? height.field : -1;
     TilePlan plan;
     const std::size_t count = static_cast<std::size_t>(set.GetCount());

@@ -27,4 +27,4 @@ struct TilePlan {
 // of the transform of its own; the plan is the same for any number of them. In field mode
 // (height.field of records) each feature's height is read from its row.
 TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings& height, int tileSize,
-                   const CWgs84Transform* transform, unsigned workers);
+                   CWgs84Transform* transform, unsigned workers);

@@ -31,6 +31,49 @@ constexpr const char* kUtm32nPrj =
     "PARAMETER[\"Central_Meridian\",9.0],PARAMETER[\"Scale_Factor\",0.9996],PARAMETER[\"Latitude_Of_Origin\","
     "0.0],UNIT[\"Meter\",1.0]]";
 
+// The other projected systems as GDAL writes their .prj (PROJ's ESRI WKT), each with a centre
+// where it is used, as PROJ gives it, and its units in a metre.
+struct ProjectedCity {
+    CityCoordinates coordinates;
+    int epsg;
+    double centreX, centreY, unitsPerMetre;
+    const char* prj;
+};
+const ProjectedCity kProjectedCities[] = {
+    {CityCoordinates::Utm, 32632, kCentreEasting, kCentreNorthing, 1.0, kUtm32nPrj},
+    {CityCoordinates::BritishGrid, 27700, 407567.769, 286902.860, 1.0,  // 1.89 W, 52.48 N
+     "PROJCS[\"British_National_Grid\",GEOGCS[\"GCS_OSGB_1936\",DATUM[\"D_OSGB_1936\",SPHEROID[\"Airy_1830\","
+     "6377563.396,299.3249646]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION["
+     "\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",400000.0],PARAMETER[\"False_Northing\",-100000.0],"
+     "PARAMETER[\"Central_Meridian\",-2.0],PARAMETER[\"Scale_Factor\",0.9996012717],PARAMETER["
+     "\"Latitude_Of_Origin\",49.0],UNIT[\"Meter\",1.0]]"},
+    {CityCoordinates::LaeaEurope, 3035, 4637181.649, 3005935.443, 1.0,  // 14.42 E, 50.08 N
+     "PROJCS[\"ETRS_1989_LAEA\",GEOGCS[\"GCS_ETRS_1989\",DATUM[\"D_ETRS_1989\",SPHEROID[\"GRS_1980\",6378137.0,"
+     "298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION["
+     "\"Lambert_Azimuthal_Equal_Area\"],PARAMETER[\"False_Easting\",4321000.0],PARAMETER[\"False_Northing\","
+     "3210000.0],PARAMETER[\"Central_Meridian\",10.0],PARAMETER[\"Latitude_Of_Origin\",52.0],UNIT[\"Meter\",1.0]]"},
+    {CityCoordinates::LongIsland, 2263, 1122785.683, 212917.265, 1.0 / 0.30480060960121924,  // 73.5 W, 40.75 N
+     "PROJCS[\"NAD_1983_StatePlane_New_York_Long_Island_FIPS_3104_Feet\",GEOGCS[\"GCS_North_American_1983\","
+     "DATUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],"
+     "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Lambert_Conformal_Conic\"],PARAMETER[\"False_Easting\","
+     "984250.0],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",-74.0],PARAMETER["
+     "\"Standard_Parallel_1\",41.0333333333333],PARAMETER[\"Standard_Parallel_2\",40.6666666666667],PARAMETER["
+     "\"Latitude_Of_Origin\",40.1666666666667],UNIT[\"US survey foot\",0.304800609601219]]"},
+    {CityCoordinates::PolarNorth, 3413, 114904.772, -114904.772, 1.0,  // 0 E, 88.5 N
+     "PROJCS[\"WGS_1984_NSIDC_Sea_Ice_Polar_Stereographic_North\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
+     "SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\","
+     "0.0174532925199433]],PROJECTION[\"Stereographic_North_Pole\"],PARAMETER[\"False_Easting\",0.0],PARAMETER["
+     "\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",-45.0],PARAMETER[\"Standard_Parallel_1\",70.0],"
+     "UNIT[\"Meter\",1.0]]"},
+};
+
+const ProjectedCity* ProjectedCityOf(CityCoordinates coordinates) {
+    for (const ProjectedCity& city : kProjectedCities) {
+        if (city.coordinates == coordinates) return &city;
+    }
+    return nullptr;
+}
+
 // Uniform in [0, 1) from the top 53 bits. std::mt19937_64's sequence is fixed by the
 // standard, the library's distributions are not, so they are not used.
 double Uniform(std::mt19937_64& rng) { return static_cast<double>(rng() >> 11) * 0x1p-53; }
@@ -95,7 +138,7 @@ bool WriteCity(std::int64_t count, const std::string& base, std::uint64_t seed, 
         const double half = static_cast<double>(columns) / 2.0;
         const double metresPerDegreeLon =
             kMetresPerDegreeLat * std::cos(kCentreLat * kPi / 180.0);
-        const bool utm = coordinates == CityCoordinates::Utm;
+        const ProjectedCity* projected = ProjectedCityOf(coordinates);
         std::vector<int> starts;
         std::vector<double> xs, ys;
         for (std::int64_t i = 0; i < count; ++i) {
@@ -114,8 +157,13 @@ bool WriteCity(std::int64_t count, const std::string& base, std::uint64_t seed, 
                 starts.push_back(static_cast<int>(xs.size()));
                 for (const Point& p : part) {
                     const double east = px + p.x * c - p.y * s, north = py + p.x * s + p.y * c;
-                    xs.push_back(utm ? kCentreEasting + east : kCentreLon + east / metresPerDegreeLon);
-                    ys.push_back(utm ? kCentreNorthing + north : kCentreLat + north / kMetresPerDegreeLat);
+                    if (projected) {
+                        xs.push_back(projected->centreX + east * projected->unitsPerMetre);
+                        ys.push_back(projected->centreY + north * projected->unitsPerMetre);
+                    } else {
+                        xs.push_back(kCentreLon + east / metresPerDegreeLon);
+                        ys.push_back(kCentreLat + north / kMetresPerDegreeLat);
+                    }
                 }
             }
             ShapePtr obj(SHPCreateObject(
@@ -137,5 +185,20 @@ bool WriteCity(std::int64_t count, const std::string& base, std::uint64_t seed, 
             }
         }
     }
-    return shapewriter::WriteText(base + ".prj", coordinates == CityCoordinates::Utm ? kUtm32nPrj : shapewriter::kWgs84Prj);
+    const ProjectedCity* projected = ProjectedCityOf(coordinates);
+    return shapewriter::WriteText(base + ".prj", projected ? projected->prj : shapewriter::kWgs84Prj);
+}
+
+bool CityCoordinatesOf(int epsg, CityCoordinates& into) {
+    if (epsg == 4326) {
+        into = CityCoordinates::LongitudeLatitude;
+        return true;
+    }
+    for (const ProjectedCity& city : kProjectedCities) {
+        if (city.epsg == epsg) {
+            into = city.coordinates;
+            return true;
+        }
+    }
+    return false;
 }

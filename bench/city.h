@@ -12,9 +12,16 @@
 // Attributes: HEIGHT N(10,2) in metres, FLOORS N(3,0), NAME C(20). False when shapelib
 // cannot create or write the files.
 //
-// In UTM the very same buildings stand on the same plots in metres, easting and northing of
-// WGS 84 / UTM zone 32N (EPSG:32632) around the same centre, with that system's .prj: a city
-// whose every vertex the converter transforms.
-enum class CityCoordinates { LongitudeLatitude, Utm };
+// In a projected system the very same buildings stand on the same plots in metres (feet for a
+// system in feet), easting and northing around a centre where that system is used, with the
+// system's .prj as GDAL writes it: a city whose every vertex the converter transforms. UTM is
+// WGS 84 / UTM zone 32N (EPSG:32632) around the longitude/latitude city's own centre; the
+// others are the British National Grid (EPSG:27700) around Birmingham, ETRS89 LAEA Europe
+// (EPSG:3035) around Prague, NAD83 / New York Long Island in US feet (EPSG:2263) on Long
+// Island, and NSIDC's polar stereographic north (EPSG:3413) at 88.5 N.
+enum class CityCoordinates { LongitudeLatitude, Utm, BritishGrid, LaeaEurope, LongIsland, PolarNorth };
 bool WriteCity(std::int64_t count, const std::string& base, std::uint64_t seed,
                CityCoordinates coordinates = CityCoordinates::LongitudeLatitude);
+
+// The coordinates of the system with that EPSG code (4326 for longitude/latitude), or false.
+bool CityCoordinatesOf(int epsg, CityCoordinates& into);

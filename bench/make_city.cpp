@@ -1,7 +1,8 @@
-// make-city N OUTBASE [--seed S] [--utm]
+// make-city N OUTBASE [--seed S] [--utm | --crs EPSG]
 //
 // Writes a synthetic city of N building footprints as OUTBASE.shp/.shx/.dbf/.prj (see
-// bench/city.h for what it holds), in longitude/latitude or, with --utm, in UTM zone 32N.
+// bench/city.h for what it holds), in longitude/latitude or, with --utm, in UTM zone 32N, or
+// with --crs in one of the projected systems city.h names (32632, 27700, 3035, 2263, 3413).
 // The same N and seed give the same files.
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +15,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: make-city N OUTBASE [--seed S] [--utm]\n");
+    std::fprintf(stderr, "usage: make-city N OUTBASE [--seed S] [--utm | --crs 32632|27700|3035|2263|3413]\n");
     return 2;
 }
 
@@ -33,8 +34,13 @@ int main(int argc, char** argv) {
     CityCoordinates coordinates = CityCoordinates::LongitudeLatitude;
     if (!ParseCount(argv[1], count) || count > 100000000) return Usage();
     for (int i = 3; i < argc; ++i) {
+        long long epsg = 0;
         if (std::strcmp(argv[i], "--utm") == 0) {
             coordinates = CityCoordinates::Utm;
+        } else if (std::strcmp(argv[i], "--crs") == 0) {
+            if (i + 1 >= argc || !ParseCount(argv[++i], epsg) || epsg > 99999 ||
+                !CityCoordinatesOf(static_cast<int>(epsg), coordinates))
+                return Usage();
         } else if (std::strcmp(argv[i], "--seed") != 0 || i + 1 >= argc || !ParseCount(argv[++i], seed)) {
             return Usage();
         }

@@ -16,7 +16,7 @@
 namespace {
 
 // The UTM city's .prj, opened once; null when PROJ is not there.
-const CWgs84Transform* UtmTransform() {
+CWgs84Transform* UtmTransform() {
     static const std::unique_ptr<CWgs84Transform> transform = []() -> std::unique_ptr<CWgs84Transform> {
         std::error_code ec;
         const std::string base = (std::filesystem::temp_directory_path(ec) / "vantrel-micro-utm").string();
@@ -44,7 +44,7 @@ void Buildings(std::vector<double>& x, std::vector<double>& y) {
 
 template <bool ForText>
 void TransformCity(benchmark::State& state) {
-    const CWgs84Transform* transform = UtmTransform();
+    CWgs84Transform* transform = UtmTransform();
     if (!transform) {
         state.SkipWithError("PROJ is not installed");
         return;

@@ -109,6 +109,15 @@ struct CWgs84Transform::Proj {
     bool withoutDatabase = false;  // the context never opens proj.db (NewContext)
     double cellSize = 0.0;         // of the cells of TransformForText; 0 for none
     std::unique_ptr<CCellApproximation> cells;
+    // A known system whose pipeline is PROJ's choice only within an area: the .prj's text,
+    // and PROJ's own reading of it for the points beyond, made when the first one comes.
+    bool bounded = false;
+    GeoRect area;
+    std::string text;
+    std::unique_ptr<CWgs84Transform> beyond;
+    bool beyondTried = false;
+    std::vector<std::size_t> beyondAt;  // one call's points beyond the area, and their numbers
+    std::vector<double> beyondX, beyondY;
 
     Proj(const ProjLibrary* proj, PJ_CONTEXT* ctx) : library(proj), context(ctx) {}
     ~Proj() {
@@ -140,6 +149,9 @@ std::unique_ptr<CWgs84Transform> CWgs84Transform::Clone() const {
     copy->m_proj->transform = proj->clone(context, m_proj->transform);
     if (!copy->m_proj->transform) return nullptr;
     copy->m_proj->cellSize = m_proj->cellSize;
+    copy->m_proj->bounded = m_proj->bounded;
+    copy->m_proj->area = m_proj->area;
+    copy->m_proj->text = m_proj->text;
     return copy;
 }
 
@@ -167,7 +179,7 @@ PrjVerdict CWgs84Transform::Open(const std::string& prjPath, ProjLoader loadProj
     // Without PROJ nothing can be transformed, whatever the .prj says.
     const ProjLibrary* proj = loadProj();
     if (!proj) return PrjVerdict::NoTransformation;
-    if (isKnown && OpenKnown(*proj, known)) return PrjVerdict::Transformed;
+    if (isKnown && OpenKnown(*proj, known, text)) return PrjVerdict::Transformed;
     return OpenThroughProj(*proj, text);
 }
 
@@ -181,10 +193,20 @@ void CWgs84Transform::Begin(const ProjLibrary& proj, bool withoutDatabase) {
     proj.log_func(context, &m_proj->ranOutOfMemory, NoteOutOfMemory);
 }
 
-bool CWgs84Transform::OpenKnown(const ProjLibrary& proj, const KnownSystem& known) {
+bool CWgs84Transform::OpenKnown(const ProjLibrary& proj, const KnownSystem& known, const std::string& text) {
     // The pipeline PROJ would find for the system. It needs nothing from PROJ's database, and
     // opening the database alone takes longer than converting a small layer.
     Begin(proj, true);
+    for (const std::string& grid : known.grids) {
+        // Found where PROJ looks, the grid makes a way PROJ would take: PROJ then chooses.
+        const std::string shift = "+proj=hgridshift +grids=" + grid;
+        if (PJ* found = proj.create(m_proj->context, shift.c_str())) {
+            proj.destroy(found);
+            m_proj.reset();
+            return false;
+        }
+        if (m_proj->ranOutOfMemory) throw std::bad_alloc();
+    }
     m_proj->transform = proj.create(m_proj->context, known.definition.c_str());
     if (m_proj->ranOutOfMemory) throw std::bad_alloc();
     if (!m_proj->transform) {
@@ -193,7 +215,10 @@ bool CWgs84Transform::OpenKnown(const ProjLibrary& proj, const KnownSystem& know
         return false;
     }
     m_systemName = known.name;
-    m_proj->cellSize = kCellMetres;  // every known projected system is in metres
+    m_proj->cellSize = kCellMetres / known.metresPerUnit;
+    m_proj->bounded = known.bounded;
+    m_proj->area = known.area;
+    if (known.bounded) m_proj->text = text;
     return true;
 }
 
@@ -230,22 +255,67 @@ PrjVerdict CWgs84Transform::OpenThroughProj(const ProjLibrary& proj, const std::
     return answer(PrjVerdict::Transformed);
 }
 
-bool CWgs84Transform::Transform(double* x, double* y, std::size_t count) const {
-    if (!Active()) return false;
-    if (count == 0) return true;
-    m_proj->library->trans_generic(m_proj->transform, PJ_FWD, x, sizeof(double), count, y, sizeof(double), count,
-                                   nullptr, 0, 0, nullptr, 0, 0);
-    // A point PROJ cannot transform comes back as HUGE_VAL; a NaN in gives a NaN out.
+namespace {
+
+bool AllFinite(const double* x, const double* y, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return false;
     }
     return true;
 }
 
+}  // namespace
+
+void CWgs84Transform::TransformThroughProj(double* x, double* y, std::size_t count) {
+    m_proj->library->trans_generic(m_proj->transform, PJ_FWD, x, sizeof(double), count, y, sizeof(double), count,
+                                   nullptr, 0, 0, nullptr, 0, 0);
+}
+
+bool CWgs84Transform::Transform(double* x, double* y, std::size_t count) {
+    if (!Active()) return false;
+    if (count == 0) return true;
+    if (m_proj->bounded) return TransformKnownOrBeyond(x, y, count);
+    TransformThroughProj(x, y, count);
+    // A point PROJ cannot transform comes back as HUGE_VAL; a NaN in gives a NaN out.
+    return AllFinite(x, y, count);
+}
+
+bool CWgs84Transform::TransformKnownOrBeyond(double* x, double* y, std::size_t count) {
+    const GeoRect& area = m_proj->area;
+    std::vector<std::size_t>& beyond = m_proj->beyondAt;
+    std::vector<double>&beyondX = m_proj->beyondX, &beyondY = m_proj->beyondY;
+    beyond.clear();
+    beyondX.clear();
+    beyondY.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        // A NaN is beyond too, and fails there as it would here.
+        if (!(x[i] >= area.minX && x[i] <= area.maxX && y[i] >= area.minY && y[i] <= area.maxY)) {
+            beyond.push_back(i);
+            beyondX.push_back(x[i]);
+            beyondY.push_back(y[i]);
+        }
+    }
+    TransformThroughProj(x, y, count);
+    if (!beyond.empty()) {
+        if (!m_proj->beyondTried) {
+            m_proj->beyondTried = true;
+            auto reading = std::make_unique<CWgs84Transform>();
+            if (reading->OpenThroughProj(*m_proj->library, m_proj->text) == PrjVerdict::Transformed)
+                m_proj->beyond = std::move(reading);
+        }
+        if (m_proj->beyond) m_proj->beyond->Transform(beyondX.data(), beyondY.data(), beyond.size());
+        for (std::size_t b = 0; b < beyond.size(); ++b) {
+            x[beyond[b]] = m_proj->beyond ? beyondX[b] : HUGE_VAL;
+            y[beyond[b]] = m_proj->beyond ? beyondY[b] : HUGE_VAL;
+        }
+    }
+    return AllFinite(x, y, count);
+}
+
 static_assert(CWgs84Transform::kTextTolerance == CCellApproximation::kTolerance, "one tolerance");
 
 bool CWgs84Transform::TransformForText(const double* inX, const double* inY, double* outX, double* outY,
-                                       std::size_t count, bool& approximate) const {
+                                       std::size_t count, bool& approximate) {
     approximate = false;
     if (!Active()) return false;
     if (m_proj->cellSize <= 0.0) {
@@ -254,10 +324,14 @@ bool CWgs84Transform::TransformForText(const double* inX, const double* inY, dou
         return Transform(outX, outY, count);
     }
     if (!m_proj->cells) {
-        auto exact = [](const void* self, double* px, double* py, std::size_t n) {
-            return static_cast<const CWgs84Transform*>(self)->Transform(px, py, n);
+        auto exact = [](void* self, double* px, double* py, std::size_t n) {
+            return static_cast<CWgs84Transform*>(self)->Transform(px, py, n);
         };
-        m_proj->cells = std::make_unique<CCellApproximation>(m_proj->cellSize, exact, this);
+        // The cells answer only where one smooth operation does: for a known system with an
+        // area, within it.
+        CellDomain domain;
+        if (m_proj->bounded) domain = {m_proj->area.minX, m_proj->area.minY, m_proj->area.maxX, m_proj->area.maxY};
+        m_proj->cells = std::make_unique<CCellApproximation>(m_proj->cellSize, exact, this, domain);
     }
     approximate = true;
     return m_proj->cells->Transform(inX, inY, outX, outY, count);

@@ -61,8 +61,10 @@ public:
     const std::string& SystemName() const { return m_systemName; }
 
     // Transforms count points in place, x to longitude and y to latitude in degrees. False
-    // when any point does not transform (the arrays then hold partial results).
-    bool Transform(double* x, double* y, std::size_t count) const;
+    // when any point does not transform (the arrays then hold partial results). Not const:
+    // PROJ keeps state of its own in the transformation, and a known system whose pipeline
+    // holds only within an area reads the .prj through PROJ for the first point beyond it.
+    bool Transform(double* x, double* y, std::size_t count);
 
     // How far from PROJ's numbers TransformForText may answer, in degrees.
     static constexpr double kTextTolerance = 1e-9;
@@ -74,19 +76,23 @@ public:
     // For a smooth transformation (no grids, one operation everywhere) most points are
     // answered from bicubic polynomials over cells of a few kilometres, built from PROJ's
     // own answers, many times faster than PROJ; every other point goes to PROJ. approximate
-    // says whether any point may have been answered so. Keeps a cache: the same thread-safety
-    // as the transform itself.
+    // says whether any point may have been answered so. Fills a cache of cells as it goes:
+    // one thread at a time, as the transform itself.
     bool TransformForText(const double* inX, const double* inY, double* outX, double* outY, std::size_t count,
-                          bool& approximate) const;
+                          bool& approximate);
 
 private:
     struct Proj;  // PROJ's context and transformation
     // A new context of PROJ's for Open, quiet and offline; withoutDatabase, it never opens proj.db.
     void Begin(const ProjLibrary& proj, bool withoutDatabase);
     // The transformation of a system known by its text; false when PROJ did not make it.
-    bool OpenKnown(const ProjLibrary& proj, const KnownSystem& known);
+    bool OpenKnown(const ProjLibrary& proj, const KnownSystem& known, const std::string& text);
     // PROJ's reading of the text and its way from there to WGS84.
     PrjVerdict OpenThroughProj(const ProjLibrary& proj, const std::string& text);
+    // PROJ's answers, without a look at the numbers.
+    void TransformThroughProj(double* x, double* y, std::size_t count);
+    // A known system with an area: its pipeline within it, PROJ's reading of the text beyond.
+    bool TransformKnownOrBeyond(double* x, double* y, std::size_t count);
     std::unique_ptr<Proj> m_proj;
     std::string m_systemName;
 };

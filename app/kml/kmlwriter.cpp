@@ -49,7 +49,7 @@ constexpr std::size_t kChunkSize = 64 * 1024;
 
 }  // namespace
 
-CPlacemarkWriter::CPlacemarkWriter(IByteSink& out, RingLayout layout, const CWgs84Transform* transform)
+CPlacemarkWriter::CPlacemarkWriter(IByteSink& out, RingLayout layout, CWgs84Transform* transform)
     : m_out(out), m_layout(layout), m_transform(transform), m_chunk(kChunkSize) {}
 
 void CPlacemarkWriter::Put(std::string_view text) {

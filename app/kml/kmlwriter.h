@@ -81,7 +81,7 @@ public:
     // Writes the placemarks to out (the file, an archive's entry, or a string on another
     // thread, with a transform of that thread's own). transform: null writes the coordinates
     // as stored; otherwise it must outlive the writer, as out must.
-    CPlacemarkWriter(IByteSink& out, RingLayout layout, const CWgs84Transform* transform = nullptr);
+    CPlacemarkWriter(IByteSink& out, RingLayout layout, CWgs84Transform* transform = nullptr);
 
     // Writes one placemark with every vertex at height. Nothing of the placemark is written
     // unless the result is Written.
@@ -107,7 +107,7 @@ private:
 
     IByteSink& m_out;
     RingLayout m_layout;
-    const CWgs84Transform* m_transform;
+    CWgs84Transform* m_transform;
     CoordinateView m_rings;  // the placemark's coordinates: in the geometry, m_buffer or m_projected
     CoordinateBuffer m_buffer;
     CoordinateView m_source;       // the stored coordinates, once m_rings views m_projected

@@ -84,9 +84,12 @@ inline T Evaluate(const T* c, double u, double v) {
 constexpr double kChecks[][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, 0}, {1, 0}, {0, -1}};
 constexpr std::size_t kCheckCount = sizeof kChecks / sizeof kChecks[0];
 
-// Cell indices beyond this are left to the exact transformation (and keep the key exact).
-constexpr double kIndexLimit = 1u << 30;
-// Past this many cells (about 4 MiB) the cache starts again.
+// How many times a cell may be halved: the finest cells have an eighth of the side.
+constexpr int kDeepest = 3;
+// Top-level cell indices beyond this are left to the exact transformation (and keep the key
+// exact: 31 bits for the column and the row at every level, 2 for the level).
+constexpr double kIndexLimit = 1u << (29 - kDeepest);
+// Past this many cells (about 5 MiB) the cache starts again.
 constexpr std::size_t kMostCells = 16384;
 
 // floor(t) for |t| below 2^62, without the call std::floor is on processors before SSE 4.1.
@@ -95,8 +98,9 @@ inline std::int64_t Floor(double t) {
     return whole - (t < static_cast<double>(whole) ? 1 : 0);
 }
 
-std::uint64_t KeyOf(std::int64_t column, std::int64_t row) {
-    return (static_cast<std::uint64_t>(column + (1 << 30)) << 32) | static_cast<std::uint64_t>(row + (1 << 30));
+std::uint64_t KeyOf(int level, std::int64_t column, std::int64_t row) {
+    return (static_cast<std::uint64_t>(level) << 62) | (static_cast<std::uint64_t>(column + (1 << 30)) << 31) |
+           static_cast<std::uint64_t>(row + (1 << 30));
 }
 
 }  // namespace
@@ -123,29 +127,30 @@ bool SixDecimalTextIsSettled(double v, double tolerance) {
     return std::fabs(t - nearest) + reach < 0.5;
 }
 
-CCellApproximation::CCellApproximation(double cellSize, Exact exact, const void* context)
-    : m_cellSize(cellSize),
-      m_perCell(1.0 / cellSize),
-      m_halfSize(cellSize / 2),
-      m_exactTransform(exact),
-      m_context(context) {}
+CCellApproximation::CCellApproximation(double cellSize, Exact exact, void* context, const CellDomain& domain)
+    : m_cellSize(cellSize), m_perCell(1.0 / cellSize), m_exactTransform(exact), m_context(context), m_domain(domain) {}
 
-void CCellApproximation::Build(Cell& cell, std::int64_t column, std::int64_t row) const {
-    cell.centreX = (static_cast<double>(column) + 0.5) * m_cellSize;
-    cell.centreY = (static_cast<double>(row) + 0.5) * m_cellSize;
-    cell.exactOnly = true;
+void CCellApproximation::Build(Cell& cell, int level, std::int64_t column, std::int64_t row) const {
+    const double size = std::ldexp(m_cellSize, -level), halfSize = size / 2;
+    cell.centreX = (static_cast<double>(column) + 0.5) * size;
+    cell.centreY = (static_cast<double>(row) + 0.5) * size;
+    cell.perHalf = 1.0 / halfSize;
+    cell.answer = Answer::Exactly;
+    if (!(cell.centreX - halfSize >= m_domain.minX && cell.centreX + halfSize <= m_domain.maxX &&
+          cell.centreY - halfSize >= m_domain.minY && cell.centreY + halfSize <= m_domain.maxY))
+        return;
     // The 16 nodes, node (k, l) at [k * 4 + l], then the checks.
     constexpr std::size_t kPoints = 16 + kCheckCount;
     double x[kPoints], y[kPoints];
     for (std::size_t k = 0; k < 4; ++k) {
         for (std::size_t l = 0; l < 4; ++l) {
-            x[k * 4 + l] = cell.centreX + Nodes()[k] * m_halfSize;
-            y[k * 4 + l] = cell.centreY + Nodes()[l] * m_halfSize;
+            x[k * 4 + l] = cell.centreX + Nodes()[k] * halfSize;
+            y[k * 4 + l] = cell.centreY + Nodes()[l] * halfSize;
         }
     }
     for (std::size_t c = 0; c < kCheckCount; ++c) {
-        x[16 + c] = cell.centreX + kChecks[c][0] * m_halfSize;
-        y[16 + c] = cell.centreY + kChecks[c][1] * m_halfSize;
+        x[16 + c] = cell.centreX + kChecks[c][0] * halfSize;
+        y[16 + c] = cell.centreY + kChecks[c][1] * halfSize;
     }
     if (!m_exactTransform(m_context, x, y, kPoints)) return;
     for (std::size_t p = 0; p < kPoints; ++p) {
@@ -174,31 +179,52 @@ void CCellApproximation::Build(Cell& cell, std::int64_t column, std::int64_t row
     }
     for (std::size_t c = 0; c < kCheckCount; ++c) {
         const Pair out = Evaluate(cell.out, kChecks[c][0], kChecks[c][1]);
-        if (!(std::fabs(out[0] - x[16 + c]) <= kTolerance / 64) || !(std::fabs(out[1] - y[16 + c]) <= kTolerance / 64))
+        if (!(std::fabs(out[0] - x[16 + c]) <= kTolerance / 64) ||
+            !(std::fabs(out[1] - y[16 + c]) <= kTolerance / 64)) {
+            // Too coarse for the polynomial: four cells of half the side may do.
+            if (level < kDeepest) cell.answer = Answer::Split;
             return;
+        }
     }
-    cell.exactOnly = false;
+    cell.answer = Answer::Polynomial;
 }
 
-const CCellApproximation::Cell& CCellApproximation::CellAt(std::int64_t column, std::int64_t row) {
-    const std::uint64_t key = KeyOf(column, row);
-    if (m_last && key == m_lastKey) return *m_last;
+const CCellApproximation::Cell& CCellApproximation::CellAt(int level, std::int64_t column, std::int64_t row) {
+    const std::uint64_t key = KeyOf(level, column, row);
     auto found = m_cells.find(key);
     if (found == m_cells.end()) {
-        if (m_cells.size() >= kMostCells) m_cells.clear();
+        if (m_cells.size() >= kMostCells) {
+            m_cells.clear();
+            m_last = nullptr;
+        }
         found = m_cells.emplace(key, Cell()).first;
-        Build(found->second, column, row);
+        Build(found->second, level, column, row);
     }
     // The map's elements stay where they are as it grows.
-    m_lastKey = key;
-    m_last = &found->second;
-    return *m_last;
+    return found->second;
+}
+
+const CCellApproximation::Cell& CCellApproximation::LeafAt(double column, double row) {
+    // Most points fall into the cell of the point before. Halving a cell doubles the scale
+    // exactly, so a point's cell at each level lies inside its cell at the level above.
+    if (m_last && KeyOf(m_lastLevel, Floor(column * m_lastScale), Floor(row * m_lastScale)) == m_lastKey)
+        return *m_last;
+    double scale = 1.0;
+    for (int level = 0;; ++level, scale *= 2) {
+        const std::int64_t c = Floor(column * scale), r = Floor(row * scale);
+        const Cell& cell = CellAt(level, c, r);
+        if (cell.answer == Answer::Split) continue;
+        m_last = &cell;
+        m_lastKey = KeyOf(level, c, r);
+        m_lastLevel = level;
+        m_lastScale = scale;
+        return cell;
+    }
 }
 
 bool CCellApproximation::Transform(const double* inX, const double* inY, double* outX, double* outY,
                                    std::size_t count) {
     m_pending.clear();
-    const double perHalf = 1.0 / m_halfSize;
     for (std::size_t i = 0; i < count; ++i) {
         const double x = inX[i], y = inY[i];
         const double column = x * m_perCell, row = y * m_perCell;
@@ -207,12 +233,12 @@ bool CCellApproximation::Transform(const double* inX, const double* inY, double*
             m_pending.push_back(i);
             continue;
         }
-        const Cell& cell = CellAt(Floor(column), Floor(row));
-        if (cell.exactOnly) {
+        const Cell& cell = LeafAt(column, row);
+        if (cell.answer != Answer::Polynomial) {
             m_pending.push_back(i);
             continue;
         }
-        const Powers u((x - cell.centreX) * perHalf), v((y - cell.centreY) * perHalf);
+        const Powers u((x - cell.centreX) * cell.perHalf), v((y - cell.centreY) * cell.perHalf);
         const Pair out = Evaluate(cell.out, u, v);
         if (!SixDecimalTextIsSettled(out[0], kTolerance) || !SixDecimalTextIsSettled(out[1], kTolerance)) {
             m_pending.push_back(i);

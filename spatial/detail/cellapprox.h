@@ -5,9 +5,13 @@
 // The plane of the source coordinates is cut into square cells. The first time a point falls
 // into a cell, the exact transformation is asked for the cell's 4 x 4 Chebyshev nodes, and a
 // bicubic polynomial through them stands for it within the cell. The polynomial is checked at
-// seven more points (the corners, the middle of two sides and the centre); a cell where it
-// strays from the exact answer by more than a small fraction of kTolerance, or where an answer
-// is missing or comes close to the antimeridian or a pole, is answered exactly point by point.
+// seven more points (the corners, the middle of two sides and the centre). A cell where it
+// strays from the exact answer by more than a small fraction of kTolerance is cut into four
+// cells of half its side, each tried the same way, down to an eighth of the side (the error
+// of a bicubic shrinks with the fourth power of the side: so the cells keep up with a
+// transformation that bends hard, the longitudes near a pole); a cell still too coarse, a cell
+// where an answer is missing or comes close to the antimeridian or a pole, and a cell not
+// wholly inside the domain given, is answered exactly point by point.
 //
 // Its answers are meant for fixed text with six decimals (printf "%.6f"). A point is answered
 // from the polynomial only when every number within kTolerance of that answer has the same
@@ -18,16 +22,23 @@
 //
 // The cells' polynomials depend on nothing but the cell, so the answers are the same whatever
 // was asked before and whichever copy is asked. Not for several threads at once.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
+// Where the cells may answer, in source units: the exact transformation must be the same
+// smooth operation throughout it.
+struct CellDomain {
+    double minX = -HUGE_VAL, minY = -HUGE_VAL, maxX = HUGE_VAL, maxY = HUGE_VAL;
+};
+
 class CCellApproximation {
 public:
     // Transforms count points in place, exactly; false when any of them does not transform
     // (its numbers are then not finite).
-    using Exact = bool (*)(const void* context, double* x, double* y, std::size_t count);
+    using Exact = bool (*)(void* context, double* x, double* y, std::size_t count);
 
     // An x and a y together, in one register where the processor has such registers.
     using Pair = double __attribute__((vector_size(16)));
@@ -36,7 +47,7 @@ public:
     static constexpr double kTolerance = 1e-9;
 
     // cellSize: the side of a cell in source units, finite and above 0.
-    CCellApproximation(double cellSize, Exact exact, const void* context);
+    CCellApproximation(double cellSize, Exact exact, void* context, const CellDomain& domain = CellDomain());
 
     // Transforms count points from (inX, inY) into (outX, outY), which may be the same
     // arrays: each either exactly or within kTolerance, with the exact answer's six-decimal
@@ -48,23 +59,32 @@ public:
     std::uint64_t AnsweredExactly() const { return m_answeredExactly; }
 
 private:
+    // What a cell does with a point inside it.
+    enum class Answer : std::uint8_t { Polynomial, Exactly, Split };
     struct Cell {
         double centreX = 0.0, centreY = 0.0;
-        Pair out[16] = {};  // x and y out: coefficient of u^i v^j at [i * 4 + j]
-        bool exactOnly = true;
+        double perHalf = 0.0;  // 2 / the cell's side
+        Pair out[16] = {};     // x and y out: coefficient of u^i v^j at [i * 4 + j]
+        Answer answer = Answer::Exactly;
     };
 
-    const Cell& CellAt(std::int64_t column, std::int64_t row);
-    void Build(Cell& cell, std::int64_t column, std::int64_t row) const;
+    // The cell of the finest level that holds the point at (column, row) in top-level cell
+    // units, made on first use.
+    const Cell& LeafAt(double column, double row);
+    const Cell& CellAt(int level, std::int64_t column, std::int64_t row);
+    void Build(Cell& cell, int level, std::int64_t column, std::int64_t row) const;
 
     double m_cellSize;
-    double m_perCell;   // 1 / m_cellSize
-    double m_halfSize;  // m_cellSize / 2
+    double m_perCell;  // 1 / m_cellSize
     Exact m_exactTransform;
-    const void* m_context;
-    // Cells by column and row; cleared when it grows past a few megabytes.
+    void* m_context;
+    CellDomain m_domain;
+    // Cells by level, column and row; cleared when it grows past a few megabytes.
     std::unordered_map<std::uint64_t, Cell> m_cells;
+    // The last leaf asked for, its level's scale (2^level) and key.
     std::uint64_t m_lastKey = 0;
+    double m_lastScale = 1.0;
+    int m_lastLevel = 0;
     const Cell* m_last = nullptr;
     // The points of one call that go to the exact transformation.
     std::vector<std::size_t> m_pending;

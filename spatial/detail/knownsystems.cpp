@@ -1,7 +1,9 @@
 #include "spatial/detail/knownsystems.h"
 
+#include <cmath>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -48,17 +50,264 @@ std::string EsriWebMercatorText(Spelling spelling) {
            "],UNIT[\"Meter\"," + (spelling == Spelling::Decimal ? "1.0" : "1") + "]]";
 }
 
+// A system projected straight from WGS84, in metres, whose pipeline PROJ takes everywhere.
+KnownSystem OnWgs84(std::string name, std::string definition) {
+    KnownSystem known;
+    known.name = std::move(name);
+    known.definition = std::move(definition);
+    return known;
+}
+
 KnownSystem WebMercator() {
-    return {"WGS 84 / Pseudo-Mercator",
+    return OnWgs84("WGS 84 / Pseudo-Mercator",
             "+proj=pipeline +step +inv +proj=webmerc +lat_0=0 +lon_0=0 +x_0=0 +y_0=0 +ellps=WGS84 +step "
-            "+proj=unitconvert +xy_in=rad +xy_out=deg"};
+            "+proj=unitconvert +xy_in=rad +xy_out=deg");
 }
 
 KnownSystem Utm(int zone, bool south) {
     const std::string z = std::to_string(zone);
-    return {"WGS 84 / UTM zone " + z + (south ? "S" : "N"),
-            "+proj=pipeline +step +inv +proj=utm +zone=" + z + (south ? " +south" : "") +
-                " +ellps=WGS84 +step +proj=unitconvert +xy_in=rad +xy_out=deg"};
+    return OnWgs84("WGS 84 / UTM zone " + z + (south ? "S" : "N"),
+                   "+proj=pipeline +step +inv +proj=utm +zone=" + z + (south ? " +south" : "") +
+                       " +ellps=WGS84 +step +proj=unitconvert +xy_in=rad +xy_out=deg");
+}
+
+// Systems on other datums, and projections of WGS84 other than UTM and the web maps', as GDAL
+// writes their .prj (PROJ's ESRI WKT), with PROJ's name, the pipeline its database gives
+// (offline, without grids), the metres in a unit, where that pipeline is PROJ's choice, and
+// the grids that would change it.
+struct DatumSystem {
+    const char* text;
+    const char* name;
+    const char* definition;
+    double metresPerUnit;
+    GeoRect area;  // kEverywhere: PROJ has one way, or ways that all give the same pipeline
+    const char* grids;  // separated by blanks
+};
+constexpr GeoRect kEverywhere{-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
+
+// The British grid's datum has several ways to WGS 84, chosen point by point; within Great
+// Britain PROJ takes the most accurate, OSGB36 to WGS 84 (6): the area is its area of use as
+// PROJ puts it in the grid, 2 km inside all round.
+const DatumSystem kDatumSystems[] = {
+    {"PROJCS[\"British_National_Grid\",GEOGCS[\"GCS_OSGB_1936\",DATUM[\"D_OSGB_1936\",SPHEROID[\"Airy_"
+     "1830\",6377563.396,299.3249646]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+     "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",400000.0],PARAMETER[\"False_Nort"
+     "hing\",-100000.0],PARAMETER[\"Central_Meridian\",-2.0],PARAMETER[\"Scale_Factor\",0.9996012717],"
+     "PARAMETER[\"Latitude_Of_Origin\",49.0],UNIT[\"Meter\",1.0]]",
+     "OSGB36 / British National Grid",
+     "+proj=pipeline +step +inv +proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 "
+     "+y_0=-100000 +ellps=airy +step +proj=push +v_3 +step +proj=cart +ellps=airy +step +proj=helmert "
+     "+x=446.448 +y=-125.157 +z=542.06 +rx=0.15 +ry=0.247 +rz=0.842 +s=-20.489 "
+     "+convention=position_vector +step +inv +proj=cart +ellps=WGS84 +step +proj=pop +v_3 +step "
+     "+proj=unitconvert +xy_in=rad +xy_out=deg",
+     1, {-88654, -10168, 680093, 1245764}, "uk_os_OSTN15_NTv2_OSGBtoETRS.tif OSTN15_NTv2_OSGBtoETRS.gsb"},
+    {"PROJCS[\"ETRS_1989_LAEA\",GEOGCS[\"GCS_ETRS_1989\",DATUM[\"D_ETRS_1989\",SPHEROID[\"GRS_1980\",6"
+     "378137.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTI"
+     "ON[\"Lambert_Azimuthal_Equal_Area\"],PARAMETER[\"False_Easting\",4321000.0],PARAMETER[\"False_No"
+     "rthing\",3210000.0],PARAMETER[\"Central_Meridian\",10.0],PARAMETER[\"Latitude_Of_Origin\",52.0],"
+     "UNIT[\"Meter\",1.0]]",
+     "ETRS89-extended / LAEA Europe",
+     "+proj=pipeline +step +inv +proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +ellps=GRS80 "
+     "+step +proj=unitconvert +xy_in=rad +xy_out=deg",
+     1, kEverywhere, ""},
+    {"PROJCS[\"ETRS_1989_LCC\",GEOGCS[\"GCS_ETRS_1989\",DATUM[\"D_ETRS_1989\",SPHEROID[\"GRS_1980\",63"
+     "78137.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTIO"
+     "N[\"Lambert_Conformal_Conic\"],PARAMETER[\"False_Easting\",4000000.0],PARAMETER[\"False_Northing"
+     "\",2800000.0],PARAMETER[\"Central_Meridian\",10.0],PARAMETER[\"Standard_Parallel_1\",35.0],PARAM"
+     "ETER[\"Standard_Parallel_2\",65.0],PARAMETER[\"Latitude_Of_Origin\",52.0],UNIT[\"Meter\",1.0]]",
+     "ETRS89-extended / LCC Europe",
+     "+proj=pipeline +step +inv +proj=lcc +lat_0=52 +lon_0=10 +lat_1=35 +lat_2=65 +x_0=4000000 "
+     "+y_0=2800000 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad +xy_out=deg",
+     1, kEverywhere, ""},
+    {"PROJCS[\"RGF_1993_Lambert_93\",GEOGCS[\"GCS_RGF_1993\",DATUM[\"D_RGF_1993\",SPHEROID[\"GRS_1980"
+     "\",6378137.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJ"
+     "ECTION[\"Lambert_Conformal_Conic\"],PARAMETER[\"False_Easting\",700000.0],PARAMETER[\"False_Nort"
+     "hing\",6600000.0],PARAMETER[\"Central_Meridian\",3.0],PARAMETER[\"Standard_Parallel_1\",49.0],PA"
+     "RAMETER[\"Standard_Parallel_2\",44.0],PARAMETER[\"Latitude_Of_Origin\",46.5],UNIT[\"Meter\",1.0]"
+     "]",
+     "RGF93 v1 / Lambert-93",
+     "+proj=pipeline +step +inv +proj=lcc +lat_0=46.5 +lon_0=3 +lat_1=49 +lat_2=44 +x_0=700000 "
+     "+y_0=6600000 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad +xy_out=deg",
+     1, kEverywhere, ""},
+    {"PROJCS[\"CH1903+_LV95\",GEOGCS[\"GCS_CH1903+\",DATUM[\"D_CH1903+\",SPHEROID[\"Bessel_1841\",6377"
+     "397.155,299.1528128]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION["
+     "\"Hotine_Oblique_Mercator_Azimuth_Center\"],PARAMETER[\"False_Easting\",2600000.0],PARAMETER[\"F"
+     "alse_Northing\",1200000.0],PARAMETER[\"Scale_Factor\",1.0],PARAMETER[\"Azimuth\",90.0],PARAMETER"
+     "[\"Longitude_Of_Center\",7.43958333333333],PARAMETER[\"Latitude_Of_Center\",46.9524055555556],UN"
+     "IT[\"Meter\",1.0]]",
+     "CH1903+ / LV95",
+     "+proj=pipeline +step +inv +proj=somerc +lat_0=46.9524055555556 +lon_0=7.43958333333333 +k_0=1 "
+     "+x_0=2600000 +y_0=1200000 +ellps=bessel +step +proj=push +v_3 +step +proj=cart +ellps=bessel "
+     "+step +proj=helmert +x=674.374 +y=15.056 +z=405.346 +step +inv +proj=cart +ellps=WGS84 +step "
+     "+proj=pop +v_3 +step +proj=unitconvert +xy_in=rad +xy_out=deg",
+     1, kEverywhere, ""},
+    {"PROJCS[\"SWEREF99_TM\",GEOGCS[\"GCS_SWEREF99\",DATUM[\"D_SWEREF99\",SPHEROID[\"GRS_1980\",637813"
+     "7.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\""
+     "Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Northing\",0.0],P"
+     "ARAMETER[\"Central_Meridian\",15.0],PARAMETER[\"Scale_Factor\",0.9996],PARAMETER[\"Latitude_Of_O"
+     "rigin\",0.0],UNIT[\"Meter\",1.0]]",
+     "SWEREF99 TM",
+     "+proj=pipeline +step +inv +proj=utm +zone=33 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad "
+     "+xy_out=deg",
+     1, kEverywhere, ""},
+    {"PROJCS[\"ETRS_1989_UTM_Zone_28N\",GEOGCS[\"GCS_ETRS_1989\",DATUM[\"D_ETRS_1989\",SPHEROID[\"GRS_"
+     "1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+     "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Nort"
+     "hing\",0.0],PARAMETER[\"Central_Meridian\",-15.0],PARAMETER[\"Scale_Factor\",0.9996],PARAMETER["
+     "\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]",
+     "ETRS89 / UTM zone 28N",
+     "+proj=pipeline +step +inv +proj=utm +zone=28 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad "
+     "+xy_out=deg",
+     1, kEverywhere, ""},
+    {"PROJCS[\"ETRS_1989_UTM_Zone_29N\",GEOGCS[\"GCS_ETRS_1989\",DATUM[\"D_ETRS_1989\",SPHEROID[\"GRS_"
+     "1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+     "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Nort"
+     "hing\",0.0],PARAMETER[\"Central_Meridian\",-9.0],PARAMETER[\"Scale_Factor\",0.9996],PARAMETER[\""
+     "Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]",
+     "ETRS89 / UTM zone 29N",
+     "+proj=pipeline +step +inv +proj=utm +zone=29 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad "
+     "+xy_out=deg",
+     1, kEverywhere, ""},
+    {"PROJCS[\"ETRS_1989_UTM_Zone_30N\",GEOGCS[\"GCS_ETRS_1989\",DATUM[\"D_ETRS_1989\",SPHEROID[\"GRS_"
+     "1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+     "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Nort"
+     "hing\",0.0],PARAMETER[\"Central_Meridian\",-3.0],PARAMETER[\"Scale_Factor\",0.9996],PARAMETER[\""
+     "Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]",
+     "ETRS89 / UTM zone 30N",
+     "+proj=pipeline +step +inv +proj=utm +zone=30 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad "
+     "+xy_out=deg",
+     1, kEverywhere, ""},
+    {"PROJCS[\"ETRS_1989_UTM_Zone_31N\",GEOGCS[\"GCS_ETRS_1989\",DATUM[\"D_ETRS_1989\",SPHEROID[\"GRS_"
+     "1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+     "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Nort"
+     "hing\",0.0],PARAMETER[\"Central_Meridian\",3.0],PARAMETER[\"Scale_Factor\",0.9996],PARAMETER[\"L"
+     "atitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]",
+     "ETRS89 / UTM zone 31N",
+     "+proj=pipeline +step +inv +proj=utm +zone=31 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad "
+     "+xy_out=deg",
+     1, kEverywhere, ""},
+    {"PROJCS[\"ETRS_1989_UTM_Zone_32N\",GEOGCS[\"GCS_ETRS_1989\",DATUM[\"D_ETRS_1989\",SPHEROID[\"GRS_"
+     "1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+     "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Nort"
+     "hing\",0.0],PARAMETER[\"Central_Meridian\",9.0],PARAMETER[\"Scale_Factor\",0.9996],PARAMETER[\"L"
+     "atitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]",
+     "ETRS89 / UTM zone 32N",
+     "+proj=pipeline +step +inv +proj=utm +zone=32 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad "
+     "+xy_out=deg",
+     1, kEverywhere, ""},
+    {"PROJCS[\"ETRS_1989_UTM_Zone_33N\",GEOGCS[\"GCS_ETRS_1989\",DATUM[\"D_ETRS_1989\",SPHEROID[\"GRS_"
+     "1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+     "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Nort"
+     "hing\",0.0],PARAMETER[\"Central_Meridian\",15.0],PARAMETER[\"Scale_Factor\",0.9996],PARAMETER[\""
+     "Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]",
+     "ETRS89 / UTM zone 33N",
+     "+proj=pipeline +step +inv +proj=utm +zone=33 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad "
+     "+xy_out=deg",
+     1, kEverywhere, ""},
+    {"PROJCS[\"ETRS_1989_UTM_Zone_34N\",GEOGCS[\"GCS_ETRS_1989\",DATUM[\"D_ETRS_1989\",SPHEROID[\"GRS_"
+     "1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+     "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Nort"
+     "hing\",0.0],PARAMETER[\"Central_Meridian\",21.0],PARAMETER[\"Scale_Factor\",0.9996],PARAMETER[\""
+     "Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]",
+     "ETRS89 / UTM zone 34N",
+     "+proj=pipeline +step +inv +proj=utm +zone=34 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad "
+     "+xy_out=deg",
+     1, kEverywhere, ""},
+    {"PROJCS[\"ETRS_1989_UTM_Zone_35N\",GEOGCS[\"GCS_ETRS_1989\",DATUM[\"D_ETRS_1989\",SPHEROID[\"GRS_"
+     "1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+     "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Nort"
+     "hing\",0.0],PARAMETER[\"Central_Meridian\",27.0],PARAMETER[\"Scale_Factor\",0.9996],PARAMETER[\""
+     "Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]",
+     "ETRS89 / UTM zone 35N",
+     "+proj=pipeline +step +inv +proj=utm +zone=35 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad "
+     "+xy_out=deg",
+     1, kEverywhere, ""},
+    {"PROJCS[\"ETRS_1989_UTM_Zone_36N\",GEOGCS[\"GCS_ETRS_1989\",DATUM[\"D_ETRS_1989\",SPHEROID[\"GRS_"
+     "1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+     "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Nort"
+     "hing\",0.0],PARAMETER[\"Central_Meridian\",33.0],PARAMETER[\"Scale_Factor\",0.9996],PARAMETER[\""
+     "Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]",
+     "ETRS89 / UTM zone 36N",
+     "+proj=pipeline +step +inv +proj=utm +zone=36 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad "
+     "+xy_out=deg",
+     1, kEverywhere, ""},
+    {"PROJCS[\"ETRS_1989_UTM_Zone_37N\",GEOGCS[\"GCS_ETRS_1989\",DATUM[\"D_ETRS_1989\",SPHEROID[\"GRS_"
+     "1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+     "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Nort"
+     "hing\",0.0],PARAMETER[\"Central_Meridian\",39.0],PARAMETER[\"Scale_Factor\",0.9996],PARAMETER[\""
+     "Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]",
+     "ETRS89 / UTM zone 37N",
+     "+proj=pipeline +step +inv +proj=utm +zone=37 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad "
+     "+xy_out=deg",
+     1, kEverywhere, ""},
+    {"PROJCS[\"ETRS_1989_UTM_Zone_38N\",GEOGCS[\"GCS_ETRS_1989\",DATUM[\"D_ETRS_1989\",SPHEROID[\"GRS_"
+     "1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+     "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Nort"
+     "hing\",0.0],PARAMETER[\"Central_Meridian\",45.0],PARAMETER[\"Scale_Factor\",0.9996],PARAMETER[\""
+     "Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]",
+     "ETRS89 / UTM zone 38N",
+     "+proj=pipeline +step +inv +proj=utm +zone=38 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad "
+     "+xy_out=deg",
+     1, kEverywhere, ""},
+    {"PROJCS[\"NAD_1983_StatePlane_New_York_Long_Island_FIPS_3104_Feet\",GEOGCS[\"GCS_North_American_1"
+     "983\",DATUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"G"
+     "reenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Lambert_Conformal_Conic\"],PAR"
+     "AMETER[\"False_Easting\",984250.0],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridia"
+     "n\",-74.0],PARAMETER[\"Standard_Parallel_1\",41.0333333333333],PARAMETER[\"Standard_Parallel_2\""
+     ",40.6666666666667],PARAMETER[\"Latitude_Of_Origin\",40.1666666666667],UNIT[\"US survey foot\",0."
+     "304800609601219]]",
+     "NAD83 / New York Long Island (ftUS)",
+     "+proj=pipeline +step +proj=unitconvert +xy_in=us-ft +xy_out=m +step +inv +proj=lcc "
+     "+lat_0=40.1666666666667 +lon_0=-74 +lat_1=41.0333333333333 +lat_2=40.6666666666667 +x_0=300000 "
+     "+y_0=0 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad +xy_out=deg",
+     0.30480060960121924, kEverywhere, "us_noaa_nyhpgn.tif nyhpgn.gsb us_noaa_nehpgn.tif nehpgn.gsb us_noaa_njhpgn.tif njhpgn.gsb"},
+    {"PROJCS[\"WGS_1984_NSIDC_Sea_Ice_Polar_Stereographic_North\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WG"
+     "S_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree"
+     "\",0.0174532925199433]],PROJECTION[\"Stereographic_North_Pole\"],PARAMETER[\"False_Easting\",0.0"
+     "],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",-45.0],PARAMETER[\"Standard_P"
+     "arallel_1\",70.0],UNIT[\"Meter\",1.0]]",
+     "WGS 84 / NSIDC Sea Ice Polar Stereographic North",
+     "+proj=pipeline +step +inv +proj=stere +lat_0=90 +lat_ts=70 +lon_0=-45 +x_0=0 +y_0=0 "
+     "+ellps=WGS84 +step +proj=unitconvert +xy_in=rad +xy_out=deg",
+     1, kEverywhere, ""},
+    {"PROJCS[\"WGS_1984_NSIDC_Sea_Ice_Polar_Stereographic_South\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WG"
+     "S_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree"
+     "\",0.0174532925199433]],PROJECTION[\"Stereographic_South_Pole\"],PARAMETER[\"False_Easting\",0.0"
+     "],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",0.0],PARAMETER[\"Standard_Par"
+     "allel_1\",-70.0],UNIT[\"Meter\",1.0]]",
+     "WGS 84 / NSIDC Sea Ice Polar Stereographic South",
+     "+proj=pipeline +step +inv +proj=stere +lat_0=-90 +lat_ts=-70 +lon_0=0 +x_0=0 +y_0=0 "
+     "+ellps=WGS84 +step +proj=unitconvert +xy_in=rad +xy_out=deg",
+     1, kEverywhere, ""},
+    {"PROJCS[\"WGS_1984_Antarctic_Polar_Stereographic\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",S"
+     "PHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.01745"
+     "32925199433]],PROJECTION[\"Stereographic_South_Pole\"],PARAMETER[\"False_Easting\",0.0],PARAMETE"
+     "R[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",0.0],PARAMETER[\"Standard_Parallel_1\","
+     "-71.0],UNIT[\"Meter\",1.0]]",
+     "WGS 84 / Antarctic Polar Stereographic",
+     "+proj=pipeline +step +inv +proj=stere +lat_0=-90 +lat_ts=-71 +lon_0=0 +x_0=0 +y_0=0 "
+     "+ellps=WGS84 +step +proj=unitconvert +xy_in=rad +xy_out=deg",
+     1, kEverywhere, ""},
+};
+
+KnownSystem FromTable(const DatumSystem& entry) {
+    KnownSystem known;
+    known.name = entry.name;
+    known.definition = entry.definition;
+    known.metresPerUnit = entry.metresPerUnit;
+    known.bounded = std::isfinite(entry.area.minX);
+    known.area = entry.area;
+    std::string grid;
+    for (const char* c = entry.grids;; ++c) {
+        if (*c == ' ' || *c == '\0') {
+            if (!grid.empty()) known.grids.push_back(grid);
+            grid.clear();
+            if (*c == '\0') break;
+        } else {
+            grid.push_back(*c);
+        }
+    }
+    return known;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
@@ -93,7 +342,7 @@ bool FindKnownSystem(const std::string& text, KnownSystem& into) {
     const std::string compact = WithoutBlanks(text);
     for (const char* wgs84 : kWgs84Texts) {
         if (compact == WithoutBlanks(wgs84)) {
-            into = {"WGS 84", ""};
+            into = OnWgs84("WGS 84", "");
             return true;
         }
     }
@@ -110,6 +359,13 @@ bool FindKnownSystem(const std::string& text, KnownSystem& into) {
             return true;
         }
     }
+    if (utm) return false;
+    for (const DatumSystem& entry : kDatumSystems) {
+        if (compact == WithoutBlanks(entry.text)) {
+            into = FromTable(entry);
+            return true;
+        }
+    }
     return false;
 }
 
@@ -123,5 +379,6 @@ std::vector<std::string> KnownProjectedTexts() {
         }
         texts.push_back(EsriWebMercatorText(spelling));
     }
+    for (const DatumSystem& entry : kDatumSystems) texts.push_back(entry.text);
     return texts;
 }

@@ -73,7 +73,7 @@ double HeightOf(int i) { return (i % 7) * 2.5 - 1.0; }
 // The document body as one writer on this thread makes it, of the first count geometries
 // (all of them when count is negative).
 std::string OneWriter(const std::vector<std::unique_ptr<CShapeGeometry>>& geometries, RingLayout layout,
-                      const std::string& path, const CWgs84Transform* transform = nullptr, int count = -1) {
+                      const std::string& path, CWgs84Transform* transform = nullptr, int count = -1) {
     COutputFile out;
     EXPECT_TRUE(out.Open(path));
     CPlacemarkWriter writer(out, layout, transform);

@@ -56,7 +56,7 @@ Geometries Footprints(int count, int far) {
 
 // The same footprints as rings through their four corners transformed (as stored when a
 // corner does not transform), so that their stored bounds are the corners' bounds.
-Geometries CornersTransformed(const Geometries& geometries, const CWgs84Transform& transform) {
+Geometries CornersTransformed(const Geometries& geometries, CWgs84Transform& transform) {
     Geometries out;
     for (const auto& geometry : geometries) {
         GeoRect box;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ TEST(SixDecimalText, ASettledNumberSharesItsTextWithEveryNumberWithinTheToleranc
 
 // Exact transformations to stand in for, from metres to degrees-like numbers.
 struct Smooth {
-    static bool Transform(const void*, double* x, double* y, std::size_t n) {
+    static bool Transform(void*, double* x, double* y, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             const double lon = 9.0 + x[i] / 68000.0 + 1e-3 * std::sin(y[i] / 300000.0);
             const double lat = 53.0 + y[i] / 111000.0 + 2e-3 * std::cos(x[i] / 250000.0);
@@ -66,7 +67,7 @@ struct Smooth {
 
 // Smooth, but nothing east of x = 30000 transforms.
 struct Bounded {
-    static bool Transform(const void* context, double* x, double* y, std::size_t n) {
+    static bool Transform(void* context, double* x, double* y, std::size_t n) {
         bool all = true;
         for (std::size_t i = 0; i < n; ++i) {
             if (x[i] > 30000.0) {
@@ -84,7 +85,7 @@ struct Bounded {
 
 // A step of a few metres across x = 12345.6, as a grid's edge would be.
 struct Stepped {
-    static bool Transform(const void* context, double* x, double* y, std::size_t n) {
+    static bool Transform(void* context, double* x, double* y, std::size_t n) {
         std::vector<bool> east(n);
         for (std::size_t i = 0; i < n; ++i) east[i] = x[i] > 12345.6;
         Smooth::Transform(context, x, y, n);
@@ -146,16 +147,24 @@ TEST(CellApproximation, WritesTheExactTextsAndAnswersMostPointsItself) {
     }
 }
 
-TEST(CellApproximation, TheCellsAcrossAStepAreLeftToTheExactTransformation) {
-    // Along the cell from x = 12000 to 16000 that the step crosses.
+TEST(CellApproximation, OnlyTheFinestCellAcrossAStepIsLeftToTheExactTransformation) {
+    // Along the cell from x = 12000 to 16000 that the step crosses: halved three times, the
+    // cell from 12000 to 12500 still holds it; the others answer.
     std::vector<double> x, y;
     for (int i = 0; i < 400; ++i) {
         x.push_back(12100.0 + i * 9.5);
         y.push_back(500.0 + i * 0.5);
     }
+    std::vector<double> ex = x, ey = y;
+    Stepped::Transform(nullptr, ex.data(), ey.data(), ex.size());
+    const auto acrossTheStep = static_cast<std::uint64_t>(std::count_if(x.begin(), x.end(), [](double v) { return v < 12500; }));
     CCellApproximation cells(4000.0, &Stepped::Transform, nullptr);
     ASSERT_TRUE(InPlace(cells, x.data(), y.data(), x.size()));
-    EXPECT_EQ(cells.Approximated(), 0u) << "one 4 km cell holds the step";
+    EXPECT_EQ(cells.AnsweredExactly(), acrossTheStep);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        ASSERT_EQ(Text(x[i]), Text(ex[i])) << "point " << i;
+        ASSERT_EQ(Text(y[i]), Text(ey[i])) << "point " << i;
+    }
 }
 
 TEST(CellApproximation, APointThatDoesNotTransformFailsTheCallAndTheRestStillDo) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -23,13 +24,23 @@
 namespace {
 
 // The British National Grid as ESRI writes it: OSGB 1936, whose way to WGS 84 PROJ chooses
-// point by point among several.
+// point by point among several; known by its text, with the way PROJ takes in Great Britain.
 const char* const kBritishGridPrj =
     "PROJCS[\"British_National_Grid\",GEOGCS[\"GCS_OSGB_1936\",DATUM[\"D_OSGB_1936\",SPHEROID[\"Airy_1830\","
     "6377563.396,299.3249646]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION["
     "\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",400000.0],PARAMETER[\"False_Northing\",-100000.0],"
     "PARAMETER[\"Central_Meridian\",-2.0],PARAMETER[\"Scale_Factor\",0.9996012717],PARAMETER["
     "\"Latitude_Of_Origin\",49.0],UNIT[\"Meter\",1.0]]";
+
+// The same grid with whole numbers written without a decimal point: not a text that is known,
+// so PROJ reads it through its database, and chooses its way to WGS 84 point by point.
+const std::string kBritishGridIntegers = [] {
+    std::string text = kBritishGridPrj;
+    const std::string from = "400000.0", to = "400000";
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}();
+const char* const kBritishGridIntegersPrj = kBritishGridIntegers.c_str();
 
 // WGS 84 as GDAL writes OGC WKT, with the authority and latitude-first axes.
 const char* const kOgcWgs84Prj =
@@ -191,39 +202,177 @@ private:
     std::vector<PJ*> m_made;
 };
 
-// A system known by its text is what PROJ reads in it: the same name, the same pipeline, and,
-// through the transform, the very numbers PROJ's own way gives, bit for bit.
+// The operations PROJ chooses among, point by point, for a system it reads as a set of them:
+// as proj_create_crs_to_crs lists them (offline, without operations whose grids are missing;
+// with every grid counted, all the grids any of them could use).
+struct Candidates {
+    std::vector<std::string> definitions;
+    std::vector<double> accuracies;
+    std::vector<GeoRect> areas;  // of use, in degrees
+    std::vector<std::string> grids;
+};
+
+Candidates ListCandidates(PJ_CONTEXT* ctx, const std::string& text) {
+    Candidates list;
+    PJ* crs = proj_create(ctx, text.c_str());
+    PJ* wgs84 = proj_create(ctx, "EPSG:4326");
+    for (bool everyGrid : {false, true}) {
+        PJ_OPERATION_FACTORY_CONTEXT* factory = proj_create_operation_factory_context(ctx, nullptr);
+        proj_operation_factory_context_set_spatial_criterion(ctx, factory, PROJ_SPATIAL_CRITERION_PARTIAL_INTERSECTION);
+        proj_operation_factory_context_set_grid_availability_use(
+            ctx, factory,
+            everyGrid ? PROJ_GRID_AVAILABILITY_IGNORED : PROJ_GRID_AVAILABILITY_DISCARD_OPERATION_IF_MISSING_GRID);
+        PJ_OBJ_LIST* ops = proj_create_operations(ctx, crs, wgs84, factory);
+        for (int i = 0; ops && i < proj_list_get_count(ops); ++i) {
+            PJ* op = proj_list_get(ctx, ops, i);
+            if (everyGrid) {
+                for (int g = 0; g < proj_coordoperation_get_grid_used_count(ctx, op); ++g) {
+                    const char* name = nullptr;
+                    proj_coordoperation_get_grid_used(ctx, op, g, &name, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                      nullptr);
+                    list.grids.push_back(name);
+                }
+            } else {
+                PJ* normal = proj_normalize_for_visualization(ctx, op);
+                const char* definition = proj_as_proj_string(ctx, normal, PJ_PROJ_5, nullptr);
+                list.definitions.push_back(definition ? definition : "");
+                list.accuracies.push_back(proj_coordoperation_get_accuracy(ctx, op));
+                GeoRect area;
+                proj_get_area_of_use(ctx, op, &area.minX, &area.minY, &area.maxX, &area.maxY, nullptr);
+                list.areas.push_back(area);
+                proj_destroy(normal);
+            }
+            proj_destroy(op);
+        }
+        proj_list_destroy(ops);
+        proj_operation_factory_context_destroy(factory);
+    }
+    proj_destroy(wgs84);
+    proj_destroy(crs);
+    return list;
+}
+
+// An area of use in degrees as PROJ puts it into a system's own coordinates to choose by:
+// the bounds of 21 points along each side, projected on the system's own datum.
+GeoRect InSystem(PJ_CONTEXT* ctx, const std::string& text, const GeoRect& degrees) {
+    PJ* crs = proj_create(ctx, text.c_str());
+    PJ* geodetic = proj_crs_get_geodetic_crs(ctx, crs);
+    PJ* raw = proj_create_crs_to_crs_from_pj(ctx, geodetic, crs, nullptr, nullptr);
+    PJ* projection = proj_normalize_for_visualization(ctx, raw);
+    std::vector<double> x, y;
+    for (int j = 0; j <= 20; ++j) {
+        const double lon = degrees.minX + j * (degrees.maxX - degrees.minX) / 20;
+        const double lat = degrees.minY + j * (degrees.maxY - degrees.minY) / 20;
+        for (const GeoPoint& p : {GeoPoint{lon, degrees.minY}, GeoPoint{lon, degrees.maxY},
+                                  GeoPoint{degrees.minX, lat}, GeoPoint{degrees.maxX, lat}}) {
+            x.push_back(p.x);
+            y.push_back(p.y);
+        }
+    }
+    proj_trans_generic(projection, PJ_FWD, x.data(), sizeof(double), x.size(), y.data(), sizeof(double), y.size(),
+                       nullptr, 0, 0, nullptr, 0, 0);
+    proj_destroy(projection);
+    proj_destroy(raw);
+    proj_destroy(geodetic);
+    proj_destroy(crs);
+    return GeoRect{*std::min_element(x.begin(), x.end()), *std::min_element(y.begin(), y.end()),
+                   *std::max_element(x.begin(), x.end()), *std::max_element(y.begin(), y.end())};
+}
+
+std::string SixDecimals(double v);
+
+// A system known by its text is what PROJ reads in it: the same name, the same pipeline (or,
+// where PROJ chooses point by point, the pipeline it chooses wherever the known system says it
+// does), and, through the transform, the very numbers PROJ's own way gives, bit for bit, and
+// its six-decimal texts through the cells.
 TEST(Reproject, EveryProjectedTextKnownWithoutReadingItIsProjsOwnReading) {
     ProjReader reader;
+    PJ_CONTEXT* ctx = proj_context_create();
+    proj_log_level(ctx, PJ_LOG_NONE);
+    proj_context_set_enable_network(ctx, 0);
     const std::vector<std::string> texts = KnownProjectedTexts();
     ASSERT_FALSE(texts.empty());
+    std::size_t compared = 0;
     for (const std::string& text : texts) {
         KnownSystem known;
         ASSERT_TRUE(FindKnownSystem(text, known)) << text;
         ProjReading proj;
         ASSERT_TRUE(reader.Read(text, proj)) << text;
         EXPECT_EQ(known.name, proj.name) << text;
-        EXPECT_EQ(known.definition, proj.definition) << text;
+        const Candidates candidates = ListCandidates(ctx, text);
+        ASSERT_FALSE(candidates.definitions.empty()) << text;
+        for (const std::string& grid : candidates.grids) {
+            EXPECT_NE(std::find(known.grids.begin(), known.grids.end(), grid), known.grids.end())
+                << text << ": PROJ would choose another way with " << grid;
+        }
+        if (!proj.definition.empty()) {
+            // One way, everywhere.
+            EXPECT_EQ(known.definition, proj.definition) << text;
+            EXPECT_FALSE(known.bounded) << text;
+        } else if (!known.bounded) {
+            // Several ways, all the same pipeline.
+            for (const std::string& definition : candidates.definitions) EXPECT_EQ(definition, known.definition) << text;
+        } else {
+            // The first way where it applies, and none that would be taken over it there: every
+            // other one less accurate, or of unknown accuracy.
+            EXPECT_EQ(candidates.definitions[0], known.definition) << text;
+            const GeoRect first = InSystem(ctx, text, candidates.areas[0]);
+            EXPECT_GE(known.area.minX, first.minX + 1000) << text;
+            EXPECT_GE(known.area.minY, first.minY + 1000) << text;
+            EXPECT_LE(known.area.maxX, first.maxX - 1000) << text;
+            EXPECT_LE(known.area.maxY, first.maxY - 1000) << text;
+            ASSERT_GE(candidates.accuracies[0], 0.0) << text;
+            for (std::size_t i = 1; i < candidates.accuracies.size(); ++i) {
+                const double accuracy = candidates.accuracies[i];
+                EXPECT_TRUE(accuracy < 0 || accuracy > candidates.accuracies[0]) << text << " way " << i;
+            }
+        }
 
         TestDir dir;
         ASSERT_TRUE(shapewriter::WriteText(dir.File("x.prj"), text));
         CWgs84Transform transform;
         ASSERT_EQ(transform.Open(dir.File("x.prj")), PrjVerdict::Transformed) << text;
         EXPECT_EQ(transform.SystemName(), proj.name) << text;
-        // Across a UTM zone's middle, some 45 degrees north or (by the false northing) south, and
-        // the far point, which transforms or fails as it does through PROJ's own way.
+        // Around the middle of where the system is used, a few hundred kilometres across, and
+        // a far point, which transforms or fails as it does through PROJ's own way; for a
+        // system with an area, over all of it and well beyond, every 10 km.
+        const GeoRect use = candidates.areas[0];
+        PJ_COORD middle = proj_trans(proj.transform, PJ_INV,
+                                     proj_coord((use.minX + use.maxX) / 2, (use.minY + use.maxY) / 2, 0, 0));
         std::vector<double> x, y;
-        SpreadPoints(500000, 5000000, x, y);
+        SpreadPoints(middle.xy.x, middle.xy.y, x, y);
+        if (known.bounded) {
+            for (double px = known.area.minX - 50000; px <= known.area.maxX + 50000; px += 10000) {
+                for (double py = known.area.minY - 50000; py <= known.area.maxY + 50000; py += 10000) {
+                    x.insert(x.begin(), px);
+                    y.insert(y.begin(), py);
+                }
+            }
+        }
         std::vector<double> wantX = x, wantY = y;
         proj_trans_generic(proj.transform, PJ_FWD, wantX.data(), sizeof(double), wantX.size(), wantY.data(),
                            sizeof(double), wantY.size(), nullptr, 0, 0, nullptr, 0, 0);
         const std::size_t good = x.size() - 1;
-        ASSERT_TRUE(transform.Transform(x.data(), y.data(), good)) << text;
-        EXPECT_EQ(transform.Transform(&x[good], &y[good], 1), std::isfinite(wantX[good]) && std::isfinite(wantY[good]))
+        std::vector<double> gotX = x, gotY = y;
+        transform.Transform(gotX.data(), gotY.data(), good);
+        EXPECT_EQ(transform.Transform(&gotX[good], &gotY[good], 1),
+                  std::isfinite(wantX[good]) && std::isfinite(wantY[good]))
             << text;
-        EXPECT_EQ(std::memcmp(x.data(), wantX.data(), x.size() * sizeof(double)), 0) << text;
-        EXPECT_EQ(std::memcmp(y.data(), wantY.data(), y.size() * sizeof(double)), 0) << text;
+        EXPECT_EQ(std::memcmp(gotX.data(), wantX.data(), x.size() * sizeof(double)), 0) << text;
+        EXPECT_EQ(std::memcmp(gotY.data(), wantY.data(), y.size() * sizeof(double)), 0) << text;
+        // Through the cells: PROJ's texts, wherever PROJ gives a number.
+        std::vector<double> textX(good), textY(good);
+        bool approximate = false;
+        transform.TransformForText(x.data(), y.data(), textX.data(), textY.data(), good, approximate);
+        for (std::size_t i = 0; i < good; ++i) {
+            if (!std::isfinite(wantX[i]) || !std::isfinite(wantY[i])) continue;
+            ASSERT_EQ(SixDecimals(textX[i]), SixDecimals(wantX[i])) << text << " point " << i;
+            ASSERT_EQ(SixDecimals(textY[i]), SixDecimals(wantY[i])) << text << " point " << i;
+            compared += 2;
+        }
     }
+    proj_context_destroy(ctx);
+    RecordProperty("coordinate texts compared", static_cast<int>(compared));
 }
 
 // Texts a hair away from a known one are read by PROJ, whatever it makes of them.
@@ -453,7 +602,8 @@ TEST(Reproject, AnswersForTextWriteProjsOwnTexts) {
         double x0, y0;
         bool approximate;
     };
-    for (const Case& c : {Case{kUtm33nPrj, 600000, 5340000, true}, Case{kBritishGridPrj, 450000, 300000, false},
+    for (const Case& c : {Case{kUtm33nPrj, 600000, 5340000, true}, Case{kBritishGridPrj, 450000, 300000, true},
+                          Case{kBritishGridIntegersPrj, 450000, 300000, false},
                           Case{kGdalPseudoMercatorPrj, 1113194, 1118889, true}}) {
         TestDir dir;
         ASSERT_TRUE(shapewriter::WriteText(dir.File("x.prj"), c.prj));
