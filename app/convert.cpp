@@ -134,7 +134,8 @@ ConversionOutcome WriteDocument(IByteSink& out, CGeometrySet& set, CRecordSet* r
     auto writeFeature = [&](CGeometry& geometry, const double* planned) {
         // The table keeps the current row only (it is opened so), as each feature asks for
         // its own row once.
-        auto* record = rowWanted && records ? static_cast<CAttributeRecord*>(records->GetById(geometry.GetId())) : nullptr;
+        auto* record =
+            rowWanted && records ? static_cast<CAttributeRecord*>(records->GetById(geometry.GetId())) : nullptr;
         if (fieldMode) {
             height = planned ? *planned : rowWanted ? heights.OfRow(record) : heights.OfFeature(geometry.GetId());
             if (finiteOnly && !std::isfinite(height)) {

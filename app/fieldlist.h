@@ -19,7 +19,7 @@ struct FieldDescription {
     std::string name;  // decoded to UTF-8 from the table's encoding
     std::string raw;   // the name's bytes as the table holds them
     FieldKind kind = FieldKind::Text;
-    char letter = 0;   // the dBASE type letter; 0 when not known
+    char letter = 0;  // the dBASE type letter; 0 when not known
     int width = 0;
     int decimals = 0;
 };

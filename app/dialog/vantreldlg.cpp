@@ -52,7 +52,7 @@ constexpr int kDialogHeight = 200;
 constexpr int kBelowRows = 200 - 108;
 
 // What a field's item carries besides its name as shown: the name's own bytes (Qt::UserRole)
-// and its type as DescribeFields gives it.
+// and its kind as DescribeFields gives it.
 constexpr int kFieldTypeRole = Qt::UserRole + 1;
 
 // The encodings the list offers after "(automatic)": as shown, and the name the conversion
@@ -484,7 +484,8 @@ void CVantrelDlg::ShowFillColour() {
 
 void CVantrelDlg::EnableDependentControls() {
     m_tiles->setEnabled(!m_running && IsKmzPath(m_kmlPath->text()));
-    m_classes->setEnabled(!m_running && IsNumericKind(static_cast<FieldKind>(m_colourBy->currentData(kFieldTypeRole).toInt())));
+    m_classes->setEnabled(!m_running &&
+                          IsNumericKind(static_cast<FieldKind>(m_colourBy->currentData(kFieldTypeRole).toInt())));
     m_defaultColour->setEnabled(!m_running && m_fill.has_value());
 }
 

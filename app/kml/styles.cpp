@@ -185,9 +185,7 @@ void CPolygonStyles::Prepare(const ColourSettings& colours, CDbfTable* table, co
     } else {
         m_classes.Make(values, colours.classes, colours.breaks);
         const int made = m_classes.Count();
-        auto shown = [&](double v) {
-            return m_fieldKind == FieldKind::Date ? DateOfDay(std::lround(v)) : Shortest(v);
-        };
+        auto shown = [&](double v) { return m_fieldKind == FieldKind::Date ? DateOfDay(std::lround(v)) : Shortest(v); };
         for (int k = 0; k < made; ++k) {
             const double t = made == 1 ? 1.0 : 1.0 - static_cast<double>(k) / (made - 1);
             const std::string label =

@@ -52,7 +52,8 @@ TEST(FieldValue, EightDigitDatesAreWrittenWithDashes) {
     EXPECT_TRUE(IsEightDigitDate("20240229"));
     // The month and day are not checked here.
     EXPECT_TRUE(IsEightDigitDate("20241399"));
-    for (const char* no : {"2024022", "202402290", "2024-2-2", "2024022x", ""}) EXPECT_FALSE(IsEightDigitDate(no)) << no;
+    for (const char* no : {"2024022", "202402290", "2024-2-2", "2024022x", ""})
+        EXPECT_FALSE(IsEightDigitDate(no)) << no;
     std::string out = "at ";
     AppendIsoDate("19991231", out);
     EXPECT_EQ(out, "at 1999-12-31");
