@@ -3,11 +3,11 @@
 // vertices is most of a conversion's work and each placemark's text depends on its own
 // feature only, so batches of features go to workers while the calling thread walks the
 // set and looks up the rows; whoever finishes the batch next in order writes it, and the
-// finished ones behind it, to the file (common/orderedwork.h). The document is the same,
+// finished ones behind it, to the sink (common/orderedwork.h). The document is the same,
 // byte for byte, as one writer on one thread makes.
 //
 // Only the calling thread touches the feature set and the record set; the workers read the
-// geometries handed to them, which nothing changes while the pipeline runs. The file is
+// geometries handed to them, which nothing changes while the pipeline runs. The sink is
 // written by one thread at a time, and by none but the caller outside Add and Finish. A
 // transformed layer is transformed on every thread that formats, each through a copy of the
 // transform of its own, which gives the same numbers as the one the caller holds.

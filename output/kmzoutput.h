@@ -1,7 +1,7 @@
 #pragma once
 // A KMZ target: a ZIP archive written into the sink below it (the output file), its first
 // entry doc.kml and, for a tiled document, one entry per tile after it, deflated on the
-// spare processors. The archive is itself the sink the document is written to: what it is
+// workers it is given. The archive is itself the sink the document is written to: what it is
 // given goes into the entry being written, and only the compressed bytes go on down. The
 // file below takes the archive like any document, so it is renamed into place only when
 // whole, and an older one is kept on any failure.
