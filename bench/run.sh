@@ -10,7 +10,10 @@
 # (make-city --utm: every vertex goes through PROJ, which the floor does not do, so it is held
 # against the longitude/latitude city instead), and, where ogr2ogr is installed, GDAL's LIBKML
 # driver as a peer; and the field-mode document as a KMZ archive, flat and tiled, against the
-# flat KML. The runs of one size alternate (cli, utm, floor, cli, utm, floor, ...)
+# flat KML; and fixed mode on the same city in other projected systems (make-city --crs: the
+# British National Grid around Birmingham, ETRS89 LAEA Europe around Prague, NAD83 / New York
+# Long Island in US feet, NSIDC's polar stereographic north at 88.5 N), each held against the
+# longitude/latitude city too. The runs of one size alternate (cli, utm, floor, cli, utm, floor, ...)
 # after one warm-up run of each, so a drift of the machine's speed touches all of them alike;
 # every figure is the median of RUNS runs as GNU time reports them. The peer's runs follow
 # those rounds rather than sit between them:
@@ -25,6 +28,7 @@
 #   PEER_MAX  largest size ogr2ogr runs at    (default 100000: at a million buildings it
 #             needs minutes and gigabytes)
 #   SEED      seed of the generated cities    (default 1)
+#   SYSTEMS   EPSG codes of the other projected cities (default "27700 3035 2263 3413"; "" for none)
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -34,6 +38,7 @@ RUNS=${RUNS:-5}
 WORK=${WORK:-/tmp/vantrel-bench}
 PEER_MAX=${PEER_MAX:-100000}
 SEED=${SEED:-1}
+SYSTEMS=${SYSTEMS-"27700 3035 2263 3413"}
 TIME=/usr/bin/time
 
 if [ ! -x "$TIME" ]; then
@@ -86,6 +91,7 @@ invoke() {
     floor-attributes-*) run "$1" "$floor" "$base.shp" "$out" --field HEIGHT --attributes ;;
     utm-fixed-*) run "$1" "$cli" convert "$utm.shp" "$out" --height 10 ;;
     utm-field-*) run "$1" "$cli" convert "$utm.shp" "$out" --field HEIGHT ;;
+    crs*-fixed-*) code=${1#crs}; code=${code%%-*}; run "$1" "$cli" convert "$WORK/city$code-$n.shp" "$out" --height 10 ;;
     kmz-field-*) run "$1" "$cli" convert "$base.shp" "$WORK/$1.kmz" --field HEIGHT ;;
     tiles-field-*) run "$1" "$cli" convert "$base.shp" "$WORK/$1.kmz" --field HEIGHT --tiles ;;
     peer-*) run "$1" "$peer" -f LIBKML "$out" "$base.shp" -dialect SQLite -sql \
@@ -104,12 +110,21 @@ for n in $SIZES; do
       echo "$SEED" >"$city.seed"
     fi
   done
+  for code in $SYSTEMS; do
+    city=$WORK/city$code-$n
+    if [ ! -s "$city.shp" ] || [ ! -s "$city.dbf" ] || [ "$(cat "$city.seed" 2>/dev/null)" != "$SEED" ]; then
+      echo "generating a city of $n buildings in EPSG:$code in $city.*"
+      "$build/bench/make-city" "$n" "$city" --seed "$SEED" --crs "$code"
+      echo "$SEED" >"$city.seed"
+    fi
+  done
   layer=$(basename "$base")
   # Each UTM run straight after the longitude/latitude run it is held against, as each floor
   # run after the converter's, so that what the run before left behind (a document of
   # hundreds of megabytes still being written back) weighs on both alike.
   names=("cli-fixed-$n" "utm-fixed-$n" "floor-fixed-$n" "cli-field-$n" "utm-field-$n" "floor-field-$n"
          "cli-attributes-$n" "floor-attributes-$n" "kmz-field-$n" "tiles-field-$n")
+  for code in $SYSTEMS; do names+=("crs$code-fixed-$n"); done
   with_peer=0
   if [ -n "$peer" ] && [ "$n" -le "$PEER_MAX" ]; then with_peer=1; fi
   for name in "${names[@]}" "peer-$n"; do rm -f "$WORK/$name.times"; done
@@ -129,6 +144,15 @@ for n in $SIZES; do
         case $first in
           9.*,53.*|10.*,53.*) ;;
           *) echo "run.sh: at $n buildings ($mode) the UTM city's first vertex is not near 10 E, 53.55 N: $first" >&2
+             exit 1 ;;
+        esac
+      done
+      for code in $SYSTEMS; do
+        # Each projected city comes out where its system is used, or it was not transformed.
+        first=$(grep -a -m1 -E '^-?[0-9]+\.[0-9]+,' "$WORK/crs$code-fixed-$n.kml" || true)
+        case $code:$first in
+          27700:-1.*,52.*|27700:-2.*,52.*|3035:14.*,50.*|2263:-73.*,40.*|3413:*,88.*) ;;
+          *) echo "run.sh: at $n buildings the EPSG:$code city's first vertex is not where that system is used: $first" >&2
              exit 1 ;;
         esac
       done
@@ -185,6 +209,16 @@ for n in $SIZES; do
       "$(mib "${rss[$name]}")" "$(ratio "${wall[$name]}" "${wall[cli-$mode-$n]}")" \
       "$(ratio "${cpu[$name]}" "${cpu[cli-$mode-$n]}")"
   done
+  if [ -n "$SYSTEMS" ]; then
+    echo "the same city in other projected systems, fixed mode, against the longitude/latitude city:"
+    printf '%-12s %-10s %9s %9s %10s %11s %10s\n' program EPSG "wall s" "cpu s" "peak MiB" "wall/lonlat" "cpu/lonlat"
+    for code in $SYSTEMS; do
+      name=crs$code-fixed-$n
+      printf '%-12s %-10s %9s %9s %10s %11s %10s\n' vantrel-cli "$code" "${wall[$name]}" "${cpu[$name]}" \
+        "$(mib "${rss[$name]}")" "$(ratio "${wall[$name]}" "${wall[cli-fixed-$n]}")" \
+        "$(ratio "${cpu[$name]}" "${cpu[cli-fixed-$n]}")"
+    done
+  fi
   echo "KMZ archives of the field-mode document, flat and tiled, against the flat KML:"
   printf '%-12s %-10s %9s %9s %10s %11s %10s\n' program mode "wall s" "cpu s" "peak MiB" "wall/kml" "size/kml"
   kml_bytes=$(stat -c %s "$WORK/cli-field-$n.kml")
