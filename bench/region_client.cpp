@@ -5,7 +5,8 @@
 // (tests/support/regionclient.h has the rules and the geometry): the archive's shape, then
 // for each altitude, over N cameras looking straight down (the layer's centre and N - 1 at
 // random over its extent, or one at --at), the placemarks held in memory, drawn, and missed
-// (in view and not drawn; "visible" for those at least P pixels across), mean and maximum.
+// (in view and not drawn; "visible" for those at least P pixels across), mean and maximum,
+// and how many cameras visibly miss one.
 // --links root resolves every href against the archive's root instead of the document that
 // holds the link.
 #include <cstdio>
@@ -99,8 +100,10 @@ int main(int argc, char** argv) {
     const RegionArchiveSummary s = Summarize(archive);
     std::printf("%s: %zu entries, %zu documents (%zu reached), depth %d\n", path.c_str(), s.entries, s.documents,
                 s.reached, s.depth);
-    std::printf("placemarks: %zu, %zu in the root, at most %zu in a document; %zu empty documents\n", s.placemarks,
-                s.rootPlacemarks, s.maxPlacemarksInDocument, s.emptyDocuments);
+    std::printf(
+        "placemarks: %zu, %zu in the root, at most %zu in a document; %zu empty documents, %zu parents "
+        "holding fewer\n",
+        s.placemarks, s.rootPlacemarks, s.maxPlacemarksInDocument, s.emptyDocuments, s.underfullParents);
     std::printf(
         "regions: %zu, %zu without area; links: %zu, %zu naming no entry, %zu with a region unlike "
         "their document's\n",
@@ -126,6 +129,7 @@ int main(int argc, char** argv) {
         std::vector<Camera> cameras = CamerasOver(e, altitude, cameraCount, seed);
         if (!at.empty()) cameras = {Camera{at[0], at[1], altitude}};
         Figures docs, depth, held, drawn, missed, visible;
+        std::size_t camerasMissing = 0;  // cameras that visibly miss a placemark
         for (const Camera& camera : cameras) {
             const RegionClientReport r = Simulate(archive, camera, settings);
             docs.Add(r.loaded.size());
@@ -134,10 +138,12 @@ int main(int argc, char** argv) {
             drawn.Add(r.placemarksDrawn);
             missed.Add(r.placemarksMissed);
             visible.Add(r.missedVisible);
+            if (r.missedVisible > 0) ++camerasMissing;
         }
         const double n = static_cast<double>(cameras.size());
-        std::printf("%10.0f %6zu %6zu %9.0f %9zu %9.0f %9zu %9.0f %9zu %9zu\n", altitude, docs.max, depth.max,
-                    held.sum / n, held.max, drawn.sum / n, drawn.max, missed.sum / n, missed.max, visible.max);
+        std::printf("%10.0f %6zu %6zu %9.0f %9zu %9.0f %9zu %9.1f %9zu %9zu %8zu\n", altitude, docs.max, depth.max,
+                    held.sum / n, held.max, drawn.sum / n, drawn.max, missed.sum / n, missed.max, visible.max,
+                    camerasMissing);
     }
     return 0;
 }

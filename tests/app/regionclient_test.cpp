@@ -119,6 +119,7 @@ TEST(RegionClient, ChildOfAnInactiveParentIsNeverLoaded) {
     EXPECT_EQ(s.reached, 5u);
     EXPECT_EQ(s.depth, 2);
     EXPECT_EQ(s.reachedFromArchiveRoot, 3u);
+    EXPECT_EQ(s.underfullParents, 1u) << "the root holds none, its tiles one each";
 }
 
 // A document's own Region governs what it holds: loaded through an active link, a document
@@ -239,6 +240,8 @@ TEST(RegionClient, ReadsTheConvertersTiledArchive) {
     EXPECT_EQ(s.rootPlacemarks, 100u);
     EXPECT_EQ(s.linksUnresolved, 0u);
     EXPECT_EQ(s.linkRegionsUnlikeDocument, 0u);
+    EXPECT_EQ(s.underfullParents, 0u);
+    EXPECT_EQ(s.emptyDocuments, 0u);
     EXPECT_GE(s.depth, 2);
     EXPECT_LT(s.reachedFromArchiveRoot, s.documents) << "the tiles' links name their siblings in tiles/";
 

@@ -376,6 +376,11 @@ RegionArchiveSummary Summarize(const RegionArchive& archive) {
             }
         }
     }
+    for (const KmlDocument& document : archive.documents) {
+        if (!document.links.empty() && document.placemarks.size() < summary.maxPlacemarksInDocument) {
+            ++summary.underfullParents;
+        }
+    }
     return summary;
 }
 

@@ -112,6 +112,10 @@ struct RegionArchiveSummary {
     std::size_t rootPlacemarks = 0;
     std::size_t maxPlacemarksInDocument = 0;
     std::size_t emptyDocuments = 0;  // neither placemarks nor links
+    // Documents with links that hold fewer placemarks than the fullest document: a tree whose
+    // parents are filled to the tile size before they split has none, unless features were
+    // counted into the tree that no placemark stands for.
+    std::size_t underfullParents = 0;
     std::size_t regions = 0;
     std::size_t regionsWithoutArea = 0;  // north <= south or east == west
     std::size_t links = 0;
