@@ -258,6 +258,7 @@ const std::vector<CliCommand>& CliCommands() {
          true,
          {"Fields are named by their bytes in the table or by their decoded", "names."},
          2,
+         false,
          UnexpectedArgument,
          [](const CommandLine& l) {
              if (l.paths.size() < 2) return std::string("convert needs SHP and KML");
@@ -273,10 +274,9 @@ const std::vector<CliCommand>& CliCommands() {
          true,
          {},
          1,
+         true,
          [](const std::string&) { return std::string("fields needs exactly one SHP"); },
-         [](const CommandLine& l) {
-             return l.paths.empty() || l.paths[0].empty() ? std::string("fields needs exactly one SHP") : std::string();
-         }},
+         [](const CommandLine& l) { return l.paths.empty() ? std::string("fields needs exactly one SHP") : std::string(); }},
         {"info",
          "SHP",
          "info SHP",
@@ -288,10 +288,9 @@ const std::vector<CliCommand>& CliCommands() {
          false,
          {},
          1,
+         true,
          UnexpectedArgument,
-         [](const CommandLine& l) {
-             return l.paths.empty() || l.paths[0].empty() ? std::string("info needs one SHP") : std::string();
-         }},
+         [](const CommandLine& l) { return l.paths.empty() ? std::string("info needs one SHP") : std::string(); }},
     };
     return commands;
 }
@@ -341,6 +340,7 @@ std::string ParseCommandLine(const CliCommand& command, int argc, const char* co
         if (!optionsEnded && word.size() > 1 && word[0] == '-')
             return full ? command.tooMany(word) : "unknown option " + word;
         if (full) return command.tooMany(word);
+        if (word.empty() && command.emptyPathIsNone) continue;
         line.paths.push_back(word);
     }
     return command.complete(line);

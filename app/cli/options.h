@@ -42,6 +42,7 @@ struct CliCommand {
     bool listsOptions;                 // its options listed below it (else its text tells them)
     std::vector<const char*> notes;    // lines after its options
     std::size_t places;                // paths it takes at most
+    bool emptyPathIsNone;              // an empty word leaves its place open (convert's SHP may be empty)
     // The usage error for a word past its last path.
     std::string (*tooMany)(const std::string& word);
     // The usage error when the line is not complete, or empty.

@@ -138,6 +138,8 @@ TEST(Cli, WordsOfACommandLineByTheTable) {
         {"an option of another command", {"info", "--all", "a.shp"}, "unknown option --all"},
         {"an option past the last path", {"info", "a.shp", "-x"}, "unexpected argument -x"},
         {"a second shapefile", {"fields", "a.shp", "b.shp"}, "fields needs exactly one SHP"},
+        {"an empty word names no shapefile to list", {"fields", "", "a.shp"}, ""},
+        {"nor one to describe", {"info", ""}, "info needs one SHP"},
         {"a bad value", {"convert", "a.shp", "a.kml", "--tile-size", "0"},
          "--tile-size takes a number of placemarks from 1 to 1000000"},
         {"tiles of a flat document", {"convert", "a.shp", "a.kml", "--tiles"},
