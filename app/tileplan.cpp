@@ -148,8 +148,8 @@ TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings&
         batch.heights.clear();
     };
     const unsigned threads = static_cast<unsigned>(copies.size());
-    COrderedWork<BoxBatch, CornerContext> boxWork(threads, 2 * static_cast<std::size_t>(threads) + 2, makeContext,
-                                                 work, deliver);
+    COrderedWork<BoxBatch, CornerContext> boxWork(threads, 2 * static_cast<std::size_t>(threads) + 2, makeContext, work,
+                                                  deliver);
     BoxBatch* batch = nullptr;
     auto submit = [&] {
         boxWork.Submit();
@@ -177,7 +177,6 @@ TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings&
     if (batch) submit();
     boxWork.Finish();
     const GeoRect bounds = features.Bounds();
-    plan.tiles =
-        BuildTiles(features.Take(), bounds, static_cast<std::size_t>(tileSize > 0 ? tileSize : 1));
+    plan.tiles = BuildTiles(features.Take(), bounds, static_cast<std::size_t>(tileSize > 0 ? tileSize : 1));
     return plan;
 }

@@ -4,7 +4,8 @@
 // into memory first, then written as an archive's doc.kml in pieces of 256 KiB, the size
 // of the placemark pipeline's batches, into a sink that only counts the bytes (or into
 // ARCHIVE, to look at it). Prints the best and the median of N runs (default 5) in MB/s of
-// the document, and the archive's size against the document's.
+// the document, and the archive's size against the document's. L is ISA-L's level, 0 to 3
+// (default 1, as conversions use).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
