@@ -71,16 +71,50 @@ bool HasPiecewiseStep(const std::string& definition) {
     return false;
 }
 
+// The one pipeline of a set of operations PROJ chooses among point by point, when every
+// operation it could have listed, whatever grids are installed, is that same pipeline (an
+// operation and a ballpark one that shifts nothing, say): whichever it chooses, the numbers
+// are that pipeline's. Empty otherwise.
+std::string OnePipelineOfSet(const ProjLibrary& proj, PJ_CONTEXT* context, PJ* source, PJ* target) {
+    PJ_OPERATION_FACTORY_CONTEXT* factory = proj.create_operation_factory_context(context, nullptr);
+    if (!factory) return "";
+    // As proj_create_crs_to_crs_from_pj asks, but with the operations whose grids are missing
+    // too: more than PROJ chooses among, never fewer.
+    proj.operation_factory_context_set_spatial_criterion(context, factory, PROJ_SPATIAL_CRITERION_PARTIAL_INTERSECTION);
+    proj.operation_factory_context_set_grid_availability_use(context, factory, PROJ_GRID_AVAILABILITY_IGNORED);
+    PJ_OBJ_LIST* operations = proj.create_operations(context, source, target, factory);
+    proj.operation_factory_context_destroy(factory);
+    if (!operations) return "";
+    std::string pipeline;
+    const int count = proj.list_get_count(operations);
+    for (int i = 0; i < count; ++i) {
+        PJ* operation = proj.list_get(context, operations, i);
+        PJ* normal = operation ? proj.normalize_for_visualization(context, operation) : nullptr;
+        const char* definition = normal ? proj.as_proj_string(context, normal, PJ_PROJ_5, nullptr) : nullptr;
+        const std::string text = definition ? definition : "";
+        if (normal) proj.destroy(normal);
+        if (operation) proj.destroy(operation);
+        if (text.empty() || (i > 0 && text != pipeline)) {
+            pipeline.clear();
+            break;
+        }
+        pipeline = text;
+    }
+    proj.list_destroy(operations);
+    return pipeline;
+}
+
 // The side of the cells over which a polynomial may stand for the transformation.
 constexpr double kCellMetres = 4000.0;
 constexpr double kCellDegrees = 0.04;
 
 // The cells' side in the source system's units: about 4 km, or 0.04 degrees. 0 when the
 // transformation is not one smooth operation, or its system's units are not known.
-double SmoothCellSize(const ProjLibrary& proj, PJ_CONTEXT* context, PJ* source, PJ* transform) {
+double SmoothCellSize(const ProjLibrary& proj, PJ_CONTEXT* context, PJ* source, PJ* target, PJ* transform) {
     // Null for a set of operations chosen point by point.
     const char* definition = proj.as_proj_string(context, transform, PJ_PROJ_5, nullptr);
-    if (!definition || HasPiecewiseStep(definition)) return 0.0;
+    const std::string pipeline = definition ? definition : OnePipelineOfSet(proj, context, source, target);
+    if (pipeline.empty() || HasPiecewiseStep(pipeline)) return 0.0;
     PJ* system = proj.crs_get_coordinate_system(context, source);
     if (!system) return 0.0;
     const PJ_COORDINATE_SYSTEM_TYPE type = proj.cs_get_type(context, system);
@@ -251,7 +285,7 @@ PrjVerdict CWgs84Transform::OpenThroughProj(const ProjLibrary& proj, const std::
     // Longitude first, as KML writes it.
     m_proj->transform = proj.normalize_for_visualization(context, operation.get());
     if (!m_proj->transform) return answer(PrjVerdict::NoTransformation);
-    m_proj->cellSize = SmoothCellSize(proj, context, source.get(), m_proj->transform);
+    m_proj->cellSize = SmoothCellSize(proj, context, source.get(), wgs84.get(), m_proj->transform);
     return answer(PrjVerdict::Transformed);
 }
 

@@ -98,7 +98,7 @@ inline std::int64_t Floor(double t) {
     return whole - (t < static_cast<double>(whole) ? 1 : 0);
 }
 
-std::uint64_t KeyOf(int level, std::int64_t column, std::int64_t row) {
+inline std::uint64_t KeyOf(int level, std::int64_t column, std::int64_t row) {
     return (static_cast<std::uint64_t>(level) << 62) | (static_cast<std::uint64_t>(column + (1 << 30)) << 31) |
            static_cast<std::uint64_t>(row + (1 << 30));
 }
@@ -205,10 +205,8 @@ const CCellApproximation::Cell& CCellApproximation::CellAt(int level, std::int64
 }
 
 const CCellApproximation::Cell& CCellApproximation::LeafAt(double column, double row) {
-    // Most points fall into the cell of the point before. Halving a cell doubles the scale
-    // exactly, so a point's cell at each level lies inside its cell at the level above.
-    if (m_last && KeyOf(m_lastLevel, Floor(column * m_lastScale), Floor(row * m_lastScale)) == m_lastKey)
-        return *m_last;
+    // Halving a cell doubles the scale exactly, so a point's cell at each level lies inside
+    // its cell at the level above.
     double scale = 1.0;
     for (int level = 0;; ++level, scale *= 2) {
         const std::int64_t c = Floor(column * scale), r = Floor(row * scale);
@@ -233,7 +231,10 @@ bool CCellApproximation::Transform(const double* inX, const double* inY, double*
             m_pending.push_back(i);
             continue;
         }
-        const Cell& cell = LeafAt(column, row);
+        // Most points fall into the cell of the point before.
+        const bool same =
+            m_last && KeyOf(m_lastLevel, Floor(column * m_lastScale), Floor(row * m_lastScale)) == m_lastKey;
+        const Cell& cell = same ? *m_last : LeafAt(column, row);
         if (cell.answer != Answer::Polynomial) {
             m_pending.push_back(i);
             continue;

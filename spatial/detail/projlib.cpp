@@ -42,7 +42,11 @@ bool LoadProjLibrary(const char* name, ProjLibrary& into) {
            VANTREL_BIND(is_equivalent_to_with_ctx) && VANTREL_BIND(create_crs_to_crs_from_pj) &&
            VANTREL_BIND(normalize_for_visualization) && VANTREL_BIND(trans_generic) && VANTREL_BIND(clone) &&
            VANTREL_BIND(as_proj_string) && VANTREL_BIND(crs_get_coordinate_system) && VANTREL_BIND(cs_get_type) &&
-           VANTREL_BIND(cs_get_axis_info);
+           VANTREL_BIND(cs_get_axis_info) && VANTREL_BIND(create_operation_factory_context) &&
+           VANTREL_BIND(operation_factory_context_destroy) &&
+           VANTREL_BIND(operation_factory_context_set_spatial_criterion) &&
+           VANTREL_BIND(operation_factory_context_set_grid_availability_use) && VANTREL_BIND(create_operations) &&
+           VANTREL_BIND(list_get_count) && VANTREL_BIND(list_get) && VANTREL_BIND(list_destroy);
 #undef VANTREL_BIND
 }
 

@@ -27,6 +27,16 @@ struct ProjLibrary {
     decltype(&proj_crs_get_coordinate_system) crs_get_coordinate_system = nullptr;
     decltype(&proj_cs_get_type) cs_get_type = nullptr;
     decltype(&proj_cs_get_axis_info) cs_get_axis_info = nullptr;
+    decltype(&proj_create_operation_factory_context) create_operation_factory_context = nullptr;
+    decltype(&proj_operation_factory_context_destroy) operation_factory_context_destroy = nullptr;
+    decltype(&proj_operation_factory_context_set_spatial_criterion) operation_factory_context_set_spatial_criterion =
+        nullptr;
+    decltype(&proj_operation_factory_context_set_grid_availability_use)
+        operation_factory_context_set_grid_availability_use = nullptr;
+    decltype(&proj_create_operations) create_operations = nullptr;
+    decltype(&proj_list_get_count) list_get_count = nullptr;
+    decltype(&proj_list_get) list_get = nullptr;
+    decltype(&proj_list_destroy) list_destroy = nullptr;
 };
 
 // PROJ as found when the program was built, loaded on the first call and kept for the rest of

@@ -91,6 +91,8 @@ LAYERS = [
     ("British National Grid, off the coast", 27700, None, (-6.6, 49.9), 60000),
     ("British National Grid, read through PROJ's database", 27700, "integers", (-0.12, 51.5), 20000),
     ("ETRS89 LAEA Europe, Prague", 3035, None, (14.42, 50.08), 20000),
+    # Read through the database: a way and a ballpark one, both the same pipeline.
+    ("ETRS89 LAEA Europe, read through PROJ's database", 3035, "integers", (16.37, 48.21), 20000),
     ("ETRS89 / UTM 33N", 25833, None, (13.4, 52.52), 20000),
     ("Lambert 93", 2154, None, (2.35, 48.85), 20000),
     ("NAD83 / New York Long Island (ftUS)", 2263, None, (-73.5, 40.75), 20000),

@@ -42,6 +42,15 @@ const std::string kBritishGridIntegers = [] {
 }();
 const char* const kBritishGridIntegersPrj = kBritishGridIntegers.c_str();
 
+// ETRS89 LAEA Europe with whole numbers written without a decimal point, read through PROJ's
+// database: PROJ chooses between ETRS89 to WGS 84 (1) and a ballpark way, both the very same
+// pipeline, so the cells answer.
+const char* const kLaeaEuropeIntegersPrj =
+    "PROJCS[\"ETRS_1989_LAEA\",GEOGCS[\"GCS_ETRS_1989\",DATUM[\"D_ETRS_1989\",SPHEROID[\"GRS_1980\",6378137,"
+    "298.257222101]],PRIMEM[\"Greenwich\",0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION["
+    "\"Lambert_Azimuthal_Equal_Area\"],PARAMETER[\"False_Easting\",4321000],PARAMETER[\"False_Northing\",3210000],"
+    "PARAMETER[\"Central_Meridian\",10],PARAMETER[\"Latitude_Of_Origin\",52],UNIT[\"Meter\",1]]";
+
 // WGS 84 as GDAL writes OGC WKT, with the authority and latitude-first axes.
 const char* const kOgcWgs84Prj =
     "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563,AUTHORITY[\"EPSG\","
@@ -593,8 +602,8 @@ std::string SixDecimals(double v) {
     return std::string(out, FormatFixed6(out, v));
 }
 
-// A smooth transformation is answered from cells of its own answers, a transformation chosen
-// point by point is not; either way every six-decimal text is PROJ's, and a copy answers the
+// A smooth transformation is answered from cells of its own answers, and so is a set of ways
+// that are all one pipeline; a transformation chosen point by point among others is not; either way every six-decimal text is PROJ's, and a copy answers the
 // same numbers bit for bit.
 TEST(Reproject, AnswersForTextWriteProjsOwnTexts) {
     struct Case {
@@ -604,6 +613,7 @@ TEST(Reproject, AnswersForTextWriteProjsOwnTexts) {
     };
     for (const Case& c : {Case{kUtm33nPrj, 600000, 5340000, true}, Case{kBritishGridPrj, 450000, 300000, true},
                           Case{kBritishGridIntegersPrj, 450000, 300000, false},
+                          Case{kLaeaEuropeIntegersPrj, 4637181, 3005935, true},
                           Case{kGdalPseudoMercatorPrj, 1113194, 1118889, true}}) {
         TestDir dir;
         ASSERT_TRUE(shapewriter::WriteText(dir.File("x.prj"), c.prj));
@@ -649,6 +659,112 @@ TEST(Reproject, AnswersForTextWriteProjsOwnTexts) {
         EXPECT_EQ(std::memcmp(copyX.data(), gotX.data(), good * sizeof(double)), 0) << c.prj;
         EXPECT_EQ(std::memcmp(copyY.data(), gotY.data(), good * sizeof(double)), 0) << c.prj;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An NTv2 grid of no shift at all over Great Britain, 1 degree a node, as PROJ reads one.
+std::string FlatGridOverBritain() {
+    std::string grid;
+    auto record = [&grid](const char* key, const void* value) {
+        grid.append(key, 8);
+        grid.append(static_cast<const char*>(value), 8);
+    };
+    auto whole = [&record](const char* key, std::int32_t v) {
+        char bytes[8] = {};
+        std::memcpy(bytes, &v, 4);
+        record(key, bytes);
+    };
+    auto number = [&record](const char* key, double v) { record(key, &v); };
+    auto text = [&record](const char* key, const char* v) { record(key, v); };
+    whole("NUM_OREC", 11);
+    whole("NUM_SREC", 11);
+    whole("NUM_FILE", 1);
+    text("GS_TYPE ", "SECONDS ");
+    text("VERSION ", "NTv2.0  ");
+    text("SYSTEM_F", "OSGB36  ");
+    text("SYSTEM_T", "ETRS89  ");
+    for (const char* key : {"MAJOR_F ", "MINOR_F ", "MAJOR_T ", "MINOR_T "}) number(key, 6378137.0);
+    text("SUB_NAME", "FLAT    ");
+    text("PARENT  ", "NONE    ");
+    text("CREATED ", "        ");
+    text("UPDATED ", "        ");
+    // Latitudes 49 to 61 N, longitudes 2 E to 9 W (positive west), in seconds.
+    number("S_LAT   ", 49 * 3600.0);
+    number("N_LAT   ", 61 * 3600.0);
+    number("E_LONG  ", -2 * 3600.0);
+    number("W_LONG  ", 9 * 3600.0);
+    number("LAT_INC ", 3600.0);
+    number("LONG_INC", 3600.0);
+    whole("GS_COUNT", 13 * 12);
+    grid.append(13 * 12 * 4 * sizeof(float), '\0');
+    text("END     ", "        ");
+    return grid;
+}
+
+// An environment variable set for one scope, then as it was.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
+        const char* before = std::getenv(name);
+        m_had = before != nullptr;
+        if (m_had) m_before = before;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        if (m_had) {
+            setenv(m_name, m_before.c_str(), 1);
+        } else {
+            unsetenv(m_name);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_before;
+};
+
+// With a grid installed that PROJ would take in Great Britain (OSTN15's, under its old name, in
+// the folder PROJ looks in first), the known British grid gives way to PROJ's own reading
+// through its database: the numbers are PROJ's with that grid, not the known pipeline's.
+TEST(Reproject, AKnownSystemGivesWayToProjWhereAGridOfItsIsInstalled) {
+    TestDir dir;
+    ASSERT_TRUE(shapewriter::WriteText(dir.File("x.prj"), kBritishGridPrj));
+    std::vector<double> x, y;
+    SpreadPoints(450000, 300000, x, y);
+    const std::size_t good = x.size() - 1;
+    std::vector<double> knownX = x, knownY = y;
+    {
+        CWgs84Transform known;
+        ASSERT_EQ(known.Open(dir.File("x.prj")), PrjVerdict::Transformed);
+        ASSERT_TRUE(known.Transform(knownX.data(), knownY.data(), good));
+    }
+
+    TestDir data;
+    ASSERT_EQ(mkdir(data.File("proj").c_str(), 0755), 0);
+    ASSERT_TRUE(shapewriter::WriteText(data.File("proj/OSTN15_NTv2_OSGBtoETRS.gsb"), FlatGridOverBritain()));
+    const ScopedEnvironment home("XDG_DATA_HOME", data.Path());
+    ProjReader reader;
+    ProjReading proj;
+    ASSERT_TRUE(reader.Read(kBritishGridPrj, proj));
+    std::vector<double> wantX = x, wantY = y;
+    proj_trans_generic(proj.transform, PJ_FWD, wantX.data(), sizeof(double), good, wantY.data(), sizeof(double), good,
+                       nullptr, 0, 0, nullptr, 0, 0);
+    CWgs84Transform transform;
+    ASSERT_EQ(transform.Open(dir.File("x.prj")), PrjVerdict::Transformed);
+    EXPECT_EQ(transform.SystemName(), "OSGB36 / British National Grid");
+    std::vector<double> gotX = x, gotY = y;
+    bool approximate = true;
+    ASSERT_TRUE(transform.TransformForText(x.data(), y.data(), gotX.data(), gotY.data(), good, approximate));
+    EXPECT_FALSE(approximate) << "PROJ chooses point by point";
+    EXPECT_EQ(std::memcmp(gotX.data(), wantX.data(), good * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(gotY.data(), wantY.data(), good * sizeof(double)), 0);
+    EXPECT_GT(std::fabs(gotX[0] - knownX[0]), 1e-5) << "the grid was not taken";
 }
 
 }  // namespace
