@@ -1,7 +1,8 @@
 """Serves one folder on 127.0.0.1 for scripts/render-globe.sh and takes the page's answer.
 
 The page POSTs its picture to /shot (PNG bytes) or its failure to /error (text); each lands
-in the served folder as shot.png or error.txt, which the script waits for.
+in the served folder as shot.png or error.txt, which the script waits for. A tileset's page
+POSTs the properties of the building it picked to /picked first (picked.json).
 Usage: python3 serve.py FOLDER PORTFILE
 """
 import http.server
@@ -16,7 +17,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         super().__init__(*args, directory=folder, **kwargs)
 
     def do_POST(self):
-        names = {"/shot": "shot.png", "/error": "error.txt"}
+        names = {"/shot": "shot.png", "/error": "error.txt", "/picked": "picked.json"}
         name = names.get(self.path)
         if name is None:
             self.send_error(404)

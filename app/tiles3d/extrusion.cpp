@@ -1,0 +1,175 @@
+#include "app/tiles3d/extrusion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+void ToGltf(double east, double north, double up, float out[3]) {
+    out[0] = static_cast<float>(east);
+    out[1] = static_cast<float>(up);
+    out[2] = static_cast<float>(-north);
+}
+
+// The unit vector of (x, y, z), or null when it has no length.
+bool Normalise(double& x, double& y, double& z) {
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > 0.0)) return false;
+    x /= length;
+    y /= length;
+    z /= length;
+    return true;
+}
+
+}  // namespace
+
+void TileMesh::Clear() {
+    vertices.clear();
+    indices.clear();
+    *this = TileMesh{std::move(vertices), std::move(indices)};
+}
+
+void CExtruder::PutVertex(const float* position, const float* normal) {
+    MeshVertex v;
+    std::memcpy(v.position, position, sizeof v.position);
+    std::memcpy(v.normal, normal, sizeof v.normal);
+    v.featureId = m_featureId;
+    std::memcpy(v.colour, m_colour, sizeof v.colour);
+    m_mesh->vertices.push_back(v);
+}
+
+bool CExtruder::Add(const CoordinateView& rings, const CRingOrganiser& organiser, double height, float featureId,
+                    const std::uint8_t colour[4], bool withColour) {
+    m_featureId = featureId;
+    m_withColour = withColour;
+    std::copy(colour, colour + 4, m_colour);
+    const double lower = std::min(0.0, height), upper = std::max(0.0, height);
+    bool whole = true;
+    for (int k = 0; k < organiser.PolygonCount(); ++k) {
+        if (!organiser.Drawable(organiser.PolygonRings(k)[0])) continue;
+        if (!AddPolygon(rings, organiser, k, lower, upper)) whole = false;
+    }
+    return whole;
+}
+
+bool CExtruder::AddPolygon(const CoordinateView& rings, const CRingOrganiser& organiser, int polygon, double lower,
+                           double upper) {
+    TileMesh& mesh = *m_mesh;
+    m_corners.clear();
+    m_east.clear();
+    m_north.clear();
+    m_starts.assign(1, 0);
+    m_reversed.clear();
+    const int* order = organiser.PolygonRings(polygon);
+    const int count = organiser.PolygonRingCount(polygon);
+    // The feature's up: the ellipsoid's normal at its first vertex, in the tile's frame.
+    {
+        const int first = rings.Begin(order[0]);
+        double e, n, u;
+        m_frame->DirectionToLocal(EllipsoidNormal(rings.x[first], rings.y[first]), e, n, u);
+        ToGltf(e, n, u, m_up);
+    }
+    for (int i = 0; i < count; ++i) {
+        const int ring = order[i];
+        if (!organiser.Drawable(ring)) continue;
+        const int begin = rings.Begin(ring), open = organiser.OpenCount(ring);
+        const std::size_t from = m_corners.size();
+        for (int v = begin; v < begin + open; ++v) {
+            const double lon = rings.x[v], lat = rings.y[v];
+            Ecef base, up;
+            GeodeticPointAndNormal(lon, lat, base, up);
+            Corner c;
+            double e, n, u;
+            m_frame->ToLocal(Ecef{base.x + lower * up.x, base.y + lower * up.y, base.z + lower * up.z}, e, n, u);
+            ToGltf(e, n, u, c.lower);
+            c.east = e;
+            c.north = n;
+            m_frame->ToLocal(Ecef{base.x + upper * up.x, base.y + upper * up.y, base.z + upper * up.z}, e, n, u);
+            ToGltf(e, n, u, c.upper);
+            m_corners.push_back(c);
+            m_east.push_back(c.east);
+            m_north.push_back(c.north);
+            mesh.west = std::min(mesh.west, lon);
+            mesh.east = std::max(mesh.east, lon);
+            mesh.south = std::min(mesh.south, lat);
+            mesh.north = std::max(mesh.north, lat);
+        }
+        m_starts.push_back(static_cast<int>(m_corners.size()));
+        // Walls go round an outer ring counter-clockwise and round a hole clockwise (seen from
+        // above), so that the solid is on their left and their outside on the right.
+        double area = 0.0;
+        for (std::size_t a = from, end = m_corners.size(); a < end; ++a) {
+            const std::size_t b = a + 1 < end ? a + 1 : from;
+            area += (m_east[a] - m_east[from]) * (m_north[b] - m_north[from]) -
+                    (m_east[b] - m_east[from]) * (m_north[a] - m_north[from]);
+        }
+        m_reversed.push_back(i == 0 ? area < 0.0 : area > 0.0);
+    }
+    mesh.minHeight = std::min(mesh.minHeight, lower);
+    mesh.maxHeight = std::max(mesh.maxHeight, upper);
+
+    // Roof and floor: one vertex per corner each, the floor wound the other way.
+    m_triangles.clear();
+    m_extra.clear();
+    const int ringCount = static_cast<int>(m_starts.size()) - 1;
+    const bool triangulated =
+        m_triangulator.Triangulate(m_east.data(), m_north.data(), m_starts.data(), ringCount, m_triangles, m_extra);
+    // The tessellator's new vertices, mixed from the corners they lie between at both heights.
+    for (const RoofVertexMix& mix : m_extra) {
+        Corner c{};
+        for (int k = 0; k < 4; ++k) {
+            const Corner& from = m_corners[mix.source[k]];
+            c.east += mix.weight[k] * from.east;
+            c.north += mix.weight[k] * from.north;
+            for (int axis = 0; axis < 3; ++axis) {
+                c.lower[axis] += static_cast<float>(mix.weight[k] * from.lower[axis]);
+                c.upper[axis] += static_cast<float>(mix.weight[k] * from.upper[axis]);
+            }
+        }
+        m_corners.push_back(c);
+    }
+    const float down[3] = {-m_up[0], -m_up[1], -m_up[2]};
+    const bool flat = upper == lower;
+    for (int face = 0; face < 2; ++face) {
+        const bool roof = face == 0;
+        const std::uint32_t first = static_cast<std::uint32_t>(mesh.VertexCount());
+        for (const Corner& c : m_corners) PutVertex(roof ? c.upper : c.lower, roof ? m_up : down);
+        for (std::size_t t = 0; t + 2 < m_triangles.size(); t += 3) {
+            mesh.indices.push_back(first + m_triangles[t]);
+            mesh.indices.push_back(first + m_triangles[t + (roof ? 1 : 2)]);
+            mesh.indices.push_back(first + m_triangles[t + (roof ? 2 : 1)]);
+        }
+    }
+    if (flat) return triangulated;
+
+    // Walls: a quad per edge, from the lower to the upper height, facing out.
+    for (int r = 0; r < ringCount; ++r) {
+        const int begin = m_starts[static_cast<std::size_t>(r)], end = m_starts[static_cast<std::size_t>(r) + 1];
+        const int n = end - begin;
+        for (int i = 0; i < n; ++i) {
+            int a = begin + i, b = begin + (i + 1) % n;
+            if (m_reversed[static_cast<std::size_t>(r)]) std::swap(a, b);
+            const Corner& ca = m_corners[static_cast<std::size_t>(a)];
+            const Corner& cb = m_corners[static_cast<std::size_t>(b)];
+            // Outward: the edge turned to its right about the feature's up.
+            const double dx = static_cast<double>(cb.lower[0]) - ca.lower[0];
+            const double dy = static_cast<double>(cb.lower[1]) - ca.lower[1];
+            const double dz = static_cast<double>(cb.lower[2]) - ca.lower[2];
+            double nx = dy * m_up[2] - dz * m_up[1];
+            double ny = dz * m_up[0] - dx * m_up[2];
+            double nz = dx * m_up[1] - dy * m_up[0];
+            if (!Normalise(nx, ny, nz)) continue;  // a repeated vertex: no wall
+            const float normal[3] = {static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)};
+            const std::uint32_t q = static_cast<std::uint32_t>(mesh.VertexCount());
+            PutVertex(ca.lower, normal);
+            PutVertex(cb.lower, normal);
+            PutVertex(cb.upper, normal);
+            PutVertex(ca.upper, normal);
+            const std::uint32_t quad[6] = {q, q + 1, q + 2, q, q + 2, q + 3};
+            mesh.indices.insert(mesh.indices.end(), quad, quad + 6);
+        }
+    }
+    return triangulated;
+}

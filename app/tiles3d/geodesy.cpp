@@ -1,0 +1,82 @@
+#include "app/tiles3d/geodesy.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kSemiMajor = 6378137.0;
+constexpr double kFlattening = 1.0 / 298.257223563;
+constexpr double kEccentricity2 = kFlattening * (2.0 - kFlattening);
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+
+}  // namespace
+
+Ecef GeodeticToEcef(double lonDeg, double latDeg, double height) {
+    const double lon = lonDeg * kRadiansPerDegree, lat = latDeg * kRadiansPerDegree;
+    const double sinLat = std::sin(lat), cosLat = std::cos(lat);
+    const double n = kSemiMajor / std::sqrt(1.0 - kEccentricity2 * sinLat * sinLat);
+    return Ecef{(n + height) * cosLat * std::cos(lon), (n + height) * cosLat * std::sin(lon),
+                (n * (1.0 - kEccentricity2) + height) * sinLat};
+}
+
+Ecef EllipsoidNormal(double lonDeg, double latDeg) {
+    const double lon = lonDeg * kRadiansPerDegree, lat = latDeg * kRadiansPerDegree;
+    const double cosLat = std::cos(lat);
+    return Ecef{cosLat * std::cos(lon), cosLat * std::sin(lon), std::sin(lat)};
+}
+
+void GeodeticPointAndNormal(double lonDeg, double latDeg, Ecef& point, Ecef& normal) {
+    const double lon = lonDeg * kRadiansPerDegree, lat = latDeg * kRadiansPerDegree;
+    const double sinLat = std::sin(lat), cosLat = std::cos(lat);
+    const double sinLon = std::sin(lon), cosLon = std::cos(lon);
+    const double n = kSemiMajor / std::sqrt(1.0 - kEccentricity2 * sinLat * sinLat);
+    normal = Ecef{cosLat * cosLon, cosLat * sinLon, sinLat};
+    point = Ecef{n * cosLat * cosLon, n * cosLat * sinLon, n * (1.0 - kEccentricity2) * sinLat};
+}
+
+CEnuFrame::CEnuFrame(double lonDeg, double latDeg) {
+    const double lon = lonDeg * kRadiansPerDegree, lat = latDeg * kRadiansPerDegree;
+    const double sinLon = std::sin(lon), cosLon = std::cos(lon);
+    const double sinLat = std::sin(lat), cosLat = std::cos(lat);
+    m_origin = GeodeticToEcef(lonDeg, latDeg, 0.0);
+    m_east = Ecef{-sinLon, cosLon, 0.0};
+    m_north = Ecef{-sinLat * cosLon, -sinLat * sinLon, cosLat};
+    m_up = Ecef{cosLat * cosLon, cosLat * sinLon, sinLat};
+}
+
+void CEnuFrame::DirectionToLocal(const Ecef& d, double& east, double& north, double& up) const {
+    east = m_east.x * d.x + m_east.y * d.y + m_east.z * d.z;
+    north = m_north.x * d.x + m_north.y * d.y + m_north.z * d.z;
+    up = m_up.x * d.x + m_up.y * d.y + m_up.z * d.z;
+}
+
+void CEnuFrame::ToLocal(const Ecef& p, double& east, double& north, double& up) const {
+    DirectionToLocal(Ecef{p.x - m_origin.x, p.y - m_origin.y, p.z - m_origin.z}, east, north, up);
+}
+
+Matrix4 CEnuFrame::ToEcef() const {
+    return Matrix4{m_east.x,  m_east.y,  m_east.z,  0.0, m_north.x,  m_north.y,  m_north.z,  0.0,
+                   m_up.x,    m_up.y,    m_up.z,    0.0, m_origin.x, m_origin.y, m_origin.z, 1.0};
+}
+
+Matrix4 RelativeTransform(const Matrix4& parent, const Matrix4& child) {
+    // A rigid matrix [R t] has the inverse [R^T, -R^T t].
+    auto r = [&](int row, int col) { return parent[static_cast<std::size_t>(col * 4 + row)]; };
+    Matrix4 inverse{};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) inverse[static_cast<std::size_t>(col * 4 + row)] = r(col, row);
+        inverse[static_cast<std::size_t>(12 + row)] =
+            -(r(0, row) * parent[12] + r(1, row) * parent[13] + r(2, row) * parent[14]);
+    }
+    inverse[15] = 1.0;
+    Matrix4 product{};
+    for (int col = 0; col < 4; ++col) {
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k)
+                sum += inverse[static_cast<std::size_t>(k * 4 + row)] * child[static_cast<std::size_t>(col * 4 + k)];
+            product[static_cast<std::size_t>(col * 4 + row)] = sum;
+        }
+    }
+    return product;
+}

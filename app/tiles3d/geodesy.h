@@ -1,0 +1,45 @@
+#pragma once
+// WGS 84 positions on the ellipsoid and the local east-north-up frame a tile's content is
+// written in: vertices relative to the tile's centre, small enough for float32 to keep
+// centimetres, and the matrix that puts the frame back onto the Earth (earth-centred,
+// earth-fixed metres).
+#include <array>
+
+// A 4x4 matrix in column-major order, as glTF and 3D Tiles write them.
+using Matrix4 = std::array<double, 16>;
+
+struct Ecef {
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
+// The earth-centred position of longitude and latitude (degrees) at height metres above the
+// ellipsoid.
+Ecef GeodeticToEcef(double lonDeg, double latDeg, double height);
+
+// The ellipsoid's outward normal at longitude and latitude (degrees), a unit vector.
+Ecef EllipsoidNormal(double lonDeg, double latDeg);
+
+// Both at once, from one evaluation of the angles: the point at height 0 and the normal there.
+void GeodeticPointAndNormal(double lonDeg, double latDeg, Ecef& point, Ecef& normal);
+
+// The east-north-up frame at a point of the ellipsoid (height 0).
+class CEnuFrame {
+public:
+    CEnuFrame(double lonDeg, double latDeg);
+
+    // Earth-centred coordinates to east, north, up metres in this frame.
+    void ToLocal(const Ecef& p, double& east, double& north, double& up) const;
+    // An earth-centred direction (no translation) in this frame.
+    void DirectionToLocal(const Ecef& d, double& east, double& north, double& up) const;
+    // The matrix from this frame to earth-centred coordinates.
+    Matrix4 ToEcef() const;
+
+private:
+    Ecef m_origin;
+    Ecef m_east, m_north, m_up;
+};
+
+// The matrix that takes child-frame coordinates into parent-frame ones, for rigid frames
+// given by their matrices to earth-centred coordinates: inverse(parent) * child. 3D Tiles
+// multiplies a tile's transform onto its parent's.
+Matrix4 RelativeTransform(const Matrix4& parent, const Matrix4& child);

@@ -1,0 +1,36 @@
+#pragma once
+// A tile's content as binary glTF 2.0 (.glb): one mesh of triangles with positions, normals
+// and feature ids (EXT_mesh_features, attribute _FEATURE_ID_0) and, where the tile has them,
+// vertex colours; the features' attributes as an EXT_structural_metadata property table
+// that the feature ids index. The JSON chunk is padded with blanks and the binary chunk with
+// zeros to 4 bytes; every buffer view starts on 8 bytes, as property tables want.
+#include <cstdint>
+#include <string>
+
+#include "app/tiles3d/extrusion.h"
+#include "app/tiles3d/properties.h"
+
+// How the tile's faces are coloured.
+struct TileLook {
+    // The material's colour, sRGB bytes RGBA; with vertex colours the vertices' own
+    // colours are multiplied by it, so it is then white.
+    std::uint8_t colour[4] = {0x00, 0xaa, 0xff, 0xff};
+    bool vertexColours = false;  // COLOR_0 from mesh.colours
+    bool translucent = false;    // some colour is not opaque: blended
+};
+
+// sRGB byte to linear byte, as glTF's vertex colours are linear.
+std::uint8_t LinearFromSrgb(std::uint8_t value);
+
+// A .glb in two pieces, written one after the other: the header, the JSON chunk and the
+// binary chunk's header, then the binary chunk's data. Reused from tile to tile.
+struct GlbBytes {
+    std::string head;
+    std::string bin;
+    std::string Joined() const { return head + bin; }
+};
+
+// The .glb of the mesh and its features' property table (none when empty); featureCount is
+// the number of features the ids count.
+void BuildGlb(const TileMesh& mesh, std::size_t featureCount, const PropertyTable& properties, const TileLook& look,
+              GlbBytes& glb);

@@ -1,0 +1,30 @@
+#pragma once
+// tileset.json of a 3D Tiles 1.1 tileset: a tree of tiles that add their content to their
+// parents' (refine ADD), each bounded by a region (radians and metres above the ellipsoid)
+// and placed by a transform from its east-north-up frame.
+#include <string>
+#include <vector>
+
+#include "app/tiles3d/geodesy.h"
+
+// A longitude/latitude box in degrees and the heights it spans.
+struct Region {
+    double west = 0.0, south = 0.0, east = 0.0, north = 0.0;
+    double minHeight = 0.0, maxHeight = 0.0;
+    // The smallest region holding both.
+    void Join(const Region& other);
+};
+
+struct TilesetTile {
+    Region bounds;           // the tile's content and every descendant's
+    Region contentBounds;    // its content's alone
+    std::string contentUri;  // empty: the tile has no content
+    double geometricError = 0.0;
+    Matrix4 transform{};  // to the parent's frame (the root's: to earth-centred coordinates)
+    bool hasTransform = false;
+    std::vector<int> children;  // indexes into the tile list
+};
+
+// The JSON of the tileset whose root is tiles[0]; geometricError is the tileset's own (the
+// error of showing nothing at all).
+std::string TilesetJson(const std::vector<TilesetTile>& tiles, double geometricError);

@@ -1,0 +1,104 @@
+// Shows one 3D Tiles tileset on a plain globe, offline: no imagery, no terrain, no ion.
+// Query: ?tileset=URL&width=PX&height=PX&heading=DEG&pitch=DEG&range=FACTOR
+// Once every tile in view is loaded and drawn, the building under the middle of the picture
+// (or the nearest one around it) is picked and its properties go as JSON to POST /picked;
+// then the title becomes "ready" and the canvas goes as PNG to POST /shot. A failure sets the
+// title to "error: ..." and goes as text to POST /error (docs/globe/serve.py takes them).
+(function () {
+  "use strict";
+  const query = new URLSearchParams(window.location.search);
+  const tilesetUrl = query.get("tileset") || "tileset/tileset.json";
+  const heading = Cesium.Math.toRadians(Number(query.get("heading") || 30));
+  const pitch = Cesium.Math.toRadians(Number(query.get("pitch") || -45));
+  const rangeFactor = Number(query.get("range") || 1);
+  const box = document.getElementById("globe");
+  box.style.width = Number(query.get("width") || 1280) + "px";
+  box.style.height = Number(query.get("height") || 800) + "px";
+
+  let answered = false;
+  function answer(path, body) {
+    if (answered) return;
+    answered = true;
+    fetch(path, { method: "POST", body }).catch(() => {});
+  }
+  function fail(err) {
+    const text = err && err.message ? err.message : String(err);
+    document.title = "error: " + text;
+    answer("error", text);
+  }
+  window.addEventListener("error", (e) => fail(e.error || e.message));
+  window.addEventListener("unhandledrejection", (e) => fail(e.reason));
+
+  Cesium.Ion.defaultAccessToken = "";
+  const viewer = new Cesium.Viewer("globe", {
+    baseLayer: false,
+    baseLayerPicker: false,
+    terrainProvider: new Cesium.EllipsoidTerrainProvider(),
+    geocoder: false,
+    homeButton: false,
+    sceneModePicker: false,
+    navigationHelpButton: false,
+    animation: false,
+    timeline: false,
+    fullscreenButton: false,
+    infoBox: false,
+    selectionIndicator: false,
+    skyBox: false,
+    skyAtmosphere: false,
+    shouldAnimate: false,
+    contextOptions: { webgl: { preserveDrawingBuffer: true } },
+  });
+  const scene = viewer.scene;
+  scene.globe.baseColor = Cesium.Color.fromCssColorString("#6f8f6a");
+  scene.globe.showGroundAtmosphere = false;
+  scene.backgroundColor = Cesium.Color.fromCssColorString("#1d2733");
+  scene.fog.enabled = false;
+
+  // The properties of the feature drawn at the canvas point, or null.
+  function propertiesAt(x, y) {
+    const picked = scene.pick(new Cesium.Cartesian2(x, y));
+    if (!(picked instanceof Cesium.Cesium3DTileFeature)) return null;
+    const properties = {};
+    for (const id of picked.getPropertyIds()) properties[id] = picked.getProperty(id);
+    return { featureId: picked.featureId, properties };
+  }
+  // Looks for a building from the middle outwards.
+  function pickSomething() {
+    const w = scene.canvas.clientWidth, h = scene.canvas.clientHeight;
+    for (let r = 0; r <= 200; r += 20) {
+      for (let a = 0; a < 360; a += r === 0 ? 360 : 30) {
+        const hit = propertiesAt(w / 2 + r * Math.cos(a * Math.PI / 180), h / 2 + r * Math.sin(a * Math.PI / 180));
+        if (hit) return hit;
+      }
+    }
+    return null;
+  }
+
+  Cesium.Cesium3DTileset.fromUrl(tilesetUrl, { maximumScreenSpaceError: 16 })
+    .then((tileset) => {
+      scene.primitives.add(tileset);
+      return viewer.zoomTo(tileset, new Cesium.HeadingPitchRange(heading, pitch, 0)).then(() => {
+        scene.camera.moveBackward(
+          (rangeFactor - 1) * Cesium.Cartesian3.distance(scene.camera.positionWC, tileset.boundingSphere.center),
+        );
+        return tileset;
+      });
+    })
+    .then((tileset) => {
+      let frames = 0;
+      const remove = scene.postRender.addEventListener(() => {
+        frames += 1;
+        if (frames >= 10 && tileset.tilesLoaded && scene.globe.tilesLoaded) {
+          remove();
+          const picked = pickSomething();
+          fetch("picked", { method: "POST", body: JSON.stringify(picked) })
+            .catch(() => {})
+            .then(() => {
+              document.title = "ready";
+              scene.canvas.toBlob((png) => (png ? answer("shot", png) : fail("the canvas gave no picture")), "image/png");
+            });
+        }
+      });
+    })
+    .catch(fail);
+})();
