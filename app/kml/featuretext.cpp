@@ -33,6 +33,17 @@ void AppendXmlEscaped(std::string_view text, std::string& out) {
     }
 }
 
+void AppendHtmlText(std::string_view text, std::string& out) {
+    for (const char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c;
+        }
+    }
+}
+
 int FindField(const CRecordSet& records, const std::string& name, CTextDecoder& decoder) {
     const int exact = records.GetFieldIndex(name);
     if (exact >= 0) return exact;
@@ -81,7 +92,8 @@ void CFeatureText::Prepare(const TextSettings& text, const CRecordSet& records, 
     m_schema += "</Schema>\r\n";
 }
 
-bool CFeatureText::AppendValue(const std::string& raw, FieldKind kind, std::string& out, bool& repaired) {
+bool CFeatureText::AppendValue(const std::string& raw, FieldKind kind, Markup markup, std::string& out,
+                               bool& repaired) {
     switch (kind) {
         case FieldKind::Integer:
         case FieldKind::Real:
@@ -108,20 +120,26 @@ bool CFeatureText::AppendValue(const std::string& raw, FieldKind kind, std::stri
     }
     m_value.clear();
     if (m_decoder->Append(raw, m_value)) repaired = true;
-    AppendXmlEscaped(m_value, out);
+    if (markup == Markup::HtmlInXml) {
+        m_html.clear();
+        AppendHtmlText(m_value, m_html);
+        AppendXmlEscaped(m_html, out);
+    } else {
+        AppendXmlEscaped(m_value, out);
+    }
     return true;
 }
 
 void CFeatureText::Build(int id, const CAttributeRecord* record, std::string& before, std::string& data) {
     if (!record) return;
     bool repaired = false;
-    auto element = [&](int field, FieldKind kind, const char* tag) {
+    auto element = [&](int field, FieldKind kind, const char* tag, Markup markup) {
         if (field < 0) return;
         const std::size_t mark = before.size();
         before += '<';
         before += tag;
         before += '>';
-        if (!AppendValue(record->GetValue(static_cast<std::uint32_t>(field)), kind, before, repaired)) {
+        if (!AppendValue(record->GetValue(static_cast<std::uint32_t>(field)), kind, markup, before, repaired)) {
             before.resize(mark);
             return;
         }
@@ -129,8 +147,10 @@ void CFeatureText::Build(int id, const CAttributeRecord* record, std::string& be
         before += tag;
         before += ">\r\n";
     };
-    element(m_nameField, m_nameKind, "name");
-    element(m_descriptionField, m_descriptionKind, "description");
+    // A name is plain text; a description is HTML to the viewers, which run its scripts, so
+    // the table's text in it is HTML text.
+    element(m_nameField, m_nameKind, "name", Markup::Xml);
+    element(m_descriptionField, m_descriptionKind, "description", Markup::HtmlInXml);
 
     if (!m_attributes.empty()) {
         const std::size_t start = data.size();
@@ -141,8 +161,8 @@ void CFeatureText::Build(int id, const CAttributeRecord* record, std::string& be
             data += "<SimpleData name=\"";
             data += attribute.name;
             data += "\">";
-            if (!AppendValue(record->GetValue(static_cast<std::uint32_t>(attribute.field)), attribute.kind, data,
-                             repaired)) {
+            if (!AppendValue(record->GetValue(static_cast<std::uint32_t>(attribute.field)), attribute.kind,
+                             Markup::Xml, data, repaired)) {
                 data.resize(mark);
                 continue;
             }

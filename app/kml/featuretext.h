@@ -23,6 +23,10 @@ int FindField(const CRecordSet& records, const std::string& name, CTextDecoder& 
 
 // Appends text with &, <, >, " and ' escaped.
 void AppendXmlEscaped(std::string_view text, std::string& out);
+// Appends text as HTML text (an element's content, not an attribute's value): &, < and >
+// escaped, so that a table's markup shows as the characters it is. What goes into HTML is
+// escaped so first, and the whole for XML after.
+void AppendHtmlText(std::string_view text, std::string& out);
 
 class CFeatureText {
 public:
@@ -48,8 +52,11 @@ private:
         FieldKind kind;
         std::string name;  // decoded and escaped
     };
+    // What a value is written as: XML text, or HTML text inside XML (a description, which
+    // viewers render as HTML).
+    enum class Markup { Xml, HtmlInXml };
     // Appends the value, decoded and escaped as its type wants; false for a null value.
-    bool AppendValue(const std::string& raw, FieldKind kind, std::string& out, bool& repaired);
+    bool AppendValue(const std::string& raw, FieldKind kind, Markup markup, std::string& out, bool& repaired);
 
     CTextDecoder* m_decoder = nullptr;
     int m_nameField = -1;
@@ -59,5 +66,6 @@ private:
     std::vector<Attribute> m_attributes;
     std::string m_schema;
     std::string m_value;  // one value at a time
+    std::string m_html;   // ... and as HTML text
     CLeftOutLog m_repaired;
 };

@@ -198,16 +198,18 @@ void CPolygonStyles::Prepare(const ColourSettings& colours, CDbfTable* table, co
         }
     }
 
-    // The legend as the document's description, then a style per entry.
+    // The legend as the document's description, then a style per entry. The field's name and
+    // its values are the table's text: HTML text in the legend, never markup.
     std::string html = "<table><tr><th colspan=\"2\">";
     std::string name;
     decoder.Append(def->GetName(), name);
-    html += name;
+    AppendHtmlText(name, html);
     html += "</th></tr>";
     for (std::size_t k = 0; k < m_entries.size(); ++k) {
         const Entry& entry = m_entries[k];
-        html += "<tr><td style=\"background:" + WebColour(entry.colour) + ";width:2em\">&#160;</td><td>" +
-                entry.label + " (" + std::to_string(entry.count) + ")</td></tr>";
+        html += "<tr><td style=\"background:" + WebColour(entry.colour) + ";width:2em\">&#160;</td><td>";
+        AppendHtmlText(entry.label, html);
+        html += " (" + std::to_string(entry.count) + ")</td></tr>";
     }
     html += "</table>";
     m_head = "<description>";

@@ -1,0 +1,89 @@
+// What a hostile table does to the document: its text is data wherever it lands (the legend,
+// a description, ExtendedData), never markup a viewer runs, and comes back as stored.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/convert.h"
+#include "tests/support/messages.h"
+#include "tests/support/testdir.h"
+#include "tools/shapewriter.h"
+
+namespace {
+
+// One square per row, the table with the given fields.
+void WriteLayer(const TestDir& dir, const std::vector<shapewriter::Field>& fields,
+                const std::vector<shapewriter::Row>& rows) {
+    std::vector<shapewriter::Shape> squares;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double x = static_cast<double>(i);
+        squares.push_back(shapewriter::Shape{{shapewriter::Rectangle(x, 0, x + 1, 1)}});
+    }
+    ASSERT_TRUE(shapewriter::WriteShapes(dir.File("f.shp"), shapewriter::kPolygon, squares));
+    ASSERT_TRUE(shapewriter::WriteTable(dir.File("f.dbf"), fields, rows));
+}
+
+ConversionRequest Request(const TestDir& dir) {
+    ConversionRequest r;
+    r.shpPath = dir.File("f.shp");
+    r.kmlPath = dir.File("f.kml");
+    r.heightText = "1";
+    r.scaleText = "1";
+    return r;
+}
+
+std::string Convert(const ConversionRequest& r, RecordingSink& sink) {
+    EXPECT_EQ(RunConversion(r, sink), ConversionOutcome::Written) << (sink.reasons.empty() ? "" : sink.reasons[0]);
+    return ReadFileBytes(r.kmlPath);
+}
+
+// The text between the first <description> and its end tag, as the document holds it.
+std::string FirstDescription(const std::string& doc) {
+    const std::size_t from = doc.find("<description>");
+    if (from == std::string::npos) return "";
+    const std::size_t start = from + 13;
+    return doc.substr(start, doc.find("</description>", start) - start);
+}
+
+// The markup a field's text may hold, each as the viewer must show it: escaped for HTML, and
+// that for XML. A field name of markup is escaped the same way.
+TEST(TableText, MarkupInTheLegendAndDescriptionsIsText) {
+    struct Case {
+        const char* value;
+        const char* inDocument;  // as the HTML-in-XML text of the legend or a description
+    };
+    const Case cases[] = {
+        {"<img src=x onerror=alert(1)>", "&amp;lt;img src=x onerror=alert(1)&amp;gt;"},
+        {"<b>bold</b>", "&amp;lt;b&amp;gt;bold&amp;lt;/b&amp;gt;"},
+        {"</td></tr></table><h1>X</h1>", "&amp;lt;/td&amp;gt;&amp;lt;/tr&amp;gt;&amp;lt;/table&amp;gt;&amp;lt;h1&amp;gt;X"},
+        {"a &lt; b", "a &amp;amp;lt; b"},
+    };
+    std::vector<shapewriter::Row> rows;
+    for (const Case& c : cases) rows.push_back({c.value});
+    TestDir dir;
+    WriteLayer(dir, {{"<i>U", 'C', 40, 0}}, rows);
+    ASSERT_TRUE(shapewriter::WriteText(dir.File("f.cpg"), "UTF-8"));
+
+    ConversionRequest r = Request(dir);
+    r.colorBy = "<i>U";
+    RecordingSink sink;
+    const std::string legend = FirstDescription(Convert(r, sink));
+    EXPECT_NE(legend.find("&lt;th colspan=&quot;2&quot;&gt;&amp;lt;i&amp;gt;U&lt;/th&gt;"), std::string::npos)
+        << "the field's name is text too: " << legend;
+    for (const Case& c : cases) EXPECT_NE(legend.find(c.inDocument), std::string::npos) << c.value << "\n" << legend;
+    EXPECT_EQ(legend.find("&lt;img"), std::string::npos) << "no element of the table's own: " << legend;
+
+    r.colorBy.clear();
+    r.descriptionField = "<i>U";
+    const std::string doc = Convert(r, sink);
+    std::size_t at = 0;
+    for (const Case& c : cases) {
+        at = doc.find("<description>", at);
+        ASSERT_NE(at, std::string::npos);
+        at += 13;
+        EXPECT_EQ(doc.substr(at, doc.find("</description>", at) - at).find(c.inDocument), 0u) << c.value;
+    }
+}
+
+}  // namespace
