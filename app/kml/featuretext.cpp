@@ -28,6 +28,8 @@ void AppendXmlEscaped(std::string_view text, std::string& out) {
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
             case '\'': out += "&apos;"; break;
+            // Every XML reader turns a carriage return written as it is into a line feed.
+            case '\r': out += "&#13;"; break;
             default: out += c;
         }
     }

@@ -21,7 +21,8 @@ class CRecordSet;
 // codeset. -1 when no field has that name.
 int FindField(const CRecordSet& records, const std::string& name, CTextDecoder& decoder);
 
-// Appends text with &, <, >, " and ' escaped.
+// Appends text with &, <, >, " and ' escaped, and a carriage return as a character reference,
+// which XML readers keep.
 void AppendXmlEscaped(std::string_view text, std::string& out);
 // Appends text as HTML text (an element's content, not an attribute's value): &, < and >
 // escaped, so that a table's markup shows as the characters it is. What goes into HTML is

@@ -86,4 +86,25 @@ TEST(TableText, MarkupInTheLegendAndDescriptionsIsText) {
     }
 }
 
+// A carriage return in a value is a character reference wherever the table's text goes: a
+// reader gets it back, where one written as it is would come back a line feed.
+TEST(TableText, CarriageReturnsComeBackAsStored) {
+    TestDir dir;
+    WriteLayer(dir, {{"T", 'C', 20, 0}}, {{"a\rb"}, {"c\r\nd"}});
+    ConversionRequest r = Request(dir);
+    r.nameField = "T";
+    r.descriptionField = "T";
+    r.attributes = true;
+    RecordingSink sink;
+    const std::string doc = Convert(r, sink);
+    for (const char* text : {"<name>a&#13;b</name>", "<description>a&#13;b</description>",
+                             "<SimpleData name=\"T\">a&#13;b</SimpleData>", "<name>c&#13;\nd</name>"})
+        EXPECT_NE(doc.find(text), std::string::npos) << text;
+    r.attributes = false;
+    r.nameField.clear();
+    r.descriptionField.clear();
+    r.colorBy = "T";
+    EXPECT_NE(FirstDescription(Convert(r, sink)).find("a&#13;b (1)"), std::string::npos);
+}
+
 }  // namespace
