@@ -130,10 +130,10 @@ private:
     Refusal NoField(const std::string& name) const {
         return Refusal{ConversionOutcome::AttributeFieldNotFound, m_sources.tablePath + ": no field named " + name};
     }
-    // Says so when the table's encoding is a guess.
+    // Says so when the table's encoding is a guess, or when a .cpg names one that is not known.
     void WarnOfGuess(ConversionSettings& s) {
         const TableEncoding& encoding = Resolved(s);
-        if (!encoding.guessed) return;
+        if (!encoding.guessed && encoding.unknownCpg.empty()) return;
         m_sink.ShowWarning("the table's text is read as " + encoding.name + ", " + encoding.source +
                            "; name its encoding with --encoding if that is wrong");
     }

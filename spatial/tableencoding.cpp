@@ -29,17 +29,44 @@ struct Alias {
     const char* encoding;
 };
 
-// The spellings .cpg files and users give, and what iconv calls them.
+// The encodings a table is read in, by the spellings .cpg files and users give them, and what
+// iconv calls each. Nothing else is an encoding: glibc's iconv would take a name of no letters
+// or digits ("???", "//") for the locale's own codeset, which differs from machine to machine.
 constexpr Alias kAliases[] = {
     {"UTF8", "UTF-8"},        {"65001", "UTF-8"},       {"CP65001", "UTF-8"},
     {"CP949", "CP949"},       {"949", "CP949"},         {"EUCKR", "CP949"},       {"KSC5601", "CP949"},
     {"UHC", "CP949"},         {"ANSI1252", "CP1252"},   {"1252", "CP1252"},       {"CP1252", "CP1252"},
     {"WINDOWS1252", "CP1252"}, {"ISO88591", "ISO-8859-1"}, {"88591", "ISO-8859-1"}, {"LATIN1", "ISO-8859-1"},
+    {"LATIN2", "ISO-8859-2"}, {"LATIN9", "ISO-8859-15"},
     {"GBK", "GBK"},           {"936", "GBK"},           {"CP936", "GBK"},         {"GB2312", "GBK"},
-    {"BIG5", "CP950"},        {"950", "CP950"},         {"CP950", "CP950"},       {"SJIS", "CP932"},
-    {"SHIFTJIS", "CP932"},    {"932", "CP932"},         {"CP932", "CP932"},       {"EUCJP", "EUC-JP"},
+    {"EUCCN", "GBK"},         {"GB18030", "GB18030"},
+    {"BIG5", "CP950"},        {"950", "CP950"},         {"CP950", "CP950"},       {"BIG5HKSCS", "BIG5-HKSCS"},
+    {"SJIS", "CP932"},        {"SHIFTJIS", "CP932"},    {"932", "CP932"},         {"CP932", "CP932"},
+    {"EUCJP", "EUC-JP"},
+    {"CP874", "CP874"},       {"874", "CP874"},         {"WINDOWS874", "CP874"},  {"TIS620", "CP874"},
+    {"KOI8R", "KOI8-R"},      {"KOI8U", "KOI8-U"},
+    {"MACINTOSH", "MACINTOSH"}, {"MACROMAN", "MACINTOSH"},
     {"ASCII", "ASCII"},       {"USASCII", "ASCII"},
 };
+
+// The DOS code pages a table's language driver byte names, by "437", "CP437" or "IBM437".
+constexpr const char* kDosCodePages[] = {"437", "737", "775", "850", "852", "855", "857", "860",
+                                         "861", "862", "863", "864", "865", "866", "869"};
+
+std::string DosCodePage(const std::string& compact) {
+    std::string digits = compact;
+    for (const char* prefix : {"CP", "IBM"}) {
+        const std::string p(prefix);
+        if (digits.compare(0, p.size(), p) == 0) {
+            digits = digits.substr(p.size());
+            break;
+        }
+    }
+    for (const char* page : kDosCodePages) {
+        if (digits == page) return "CP" + digits;
+    }
+    return "";
+}
 
 // "ANSI 1251", "1251", "CP1251": a Windows code page by its number.
 std::string WindowsCodePage(const std::string& compact) {
@@ -85,6 +112,21 @@ std::string ReadSmallFile(const std::string& path) {
     return text;
 }
 
+// A .cpg's text as a message may show it: blanks and line ends trimmed, every other byte that
+// is no printable ASCII a '?', at most 40 characters.
+std::string Shown(const std::string& text) {
+    std::string line = text;
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front()))) line.erase(0, 1);
+    constexpr std::size_t kMost = 40;
+    const bool cut = line.size() > kMost;
+    if (cut) line.resize(kMost);
+    for (char& c : line) {
+        if (c < 0x20 || c > 0x7E) c = '?';
+    }
+    return cut ? line + "..." : line;
+}
+
 std::string Hex(int value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", value & 0xFF);
@@ -96,17 +138,15 @@ std::string Hex(int value) {
 std::string EncodingFromName(const std::string& text) {
     const std::string compact = Compact(text);
     if (compact.empty()) return "";
+    std::string known;
     for (const Alias& alias : kAliases) {
-        if (compact == alias.compact) return alias.encoding;
+        if (compact == alias.compact) known = alias.encoding;
     }
-    std::string known = WindowsCodePage(compact);
+    if (known.empty()) known = WindowsCodePage(compact);
     if (known.empty()) known = IsoPart(compact);
-    if (!known.empty()) return known;
-    // Whatever else iconv knows by the name as given (KOI8-R, CP866, MACINTOSH, ...).
-    std::string trimmed = text;
-    while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back()))) trimmed.pop_back();
-    while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.front()))) trimmed.erase(0, 1);
-    return CTextDecoder::Known(trimmed) ? trimmed : "";
+    if (known.empty()) known = DosCodePage(compact);
+    // A system whose iconv lacks one reads nothing in it.
+    return !known.empty() && CTextDecoder::Known(known) ? known : "";
 }
 
 // The dBASE and ESRI language driver ids and the code page of each.
@@ -150,6 +190,8 @@ TableEncoding ResolveTableEncoding(const std::string& requested, const std::stri
         encoding.source = "as --encoding asks";
         return encoding;
     }
+    // What says nothing of the encoding, for the guesses' reasons.
+    std::string silence = "nothing in or beside the table names one";
     if (!cpgPath.empty()) {
         const std::string text = ReadSmallFile(cpgPath);
         const std::string name = EncodingFromName(text);
@@ -160,12 +202,16 @@ TableEncoding ResolveTableEncoding(const std::string& requested, const std::stri
             encoding.source = "from the .cpg (" + shown + ")";
             return encoding;
         }
+        encoding.unknownCpg = Shown(text);
+        if (!encoding.unknownCpg.empty())
+            silence = "the .cpg names an encoding that is not known (" + encoding.unknownCpg + ")";
     }
+    const std::string unknownCpg = encoding.unknownCpg.empty() ? "" : ", as " + silence;
     const int driver = table ? table->GetLanguageDriver() : 0;
     const std::string fromDriver = EncodingFromLanguageDriver(driver);
     if (!fromDriver.empty()) {
         encoding.name = fromDriver;
-        encoding.source = "from the table's language driver byte " + Hex(driver);
+        encoding.source = "from the table's language driver byte " + Hex(driver) + unknownCpg;
         return encoding;
     }
     encoding.guessed = true;
@@ -174,15 +220,15 @@ TableEncoding ResolveTableEncoding(const std::string& requested, const std::stri
                               CTextDecoder::Known(localeCodeset);
     if (legacyLocale) {
         encoding.name = localeCodeset;
-        encoding.source = "the locale's codeset, as nothing in or beside the table names one";
+        encoding.source = "the locale's codeset, as " + silence;
         return encoding;
     }
     if (!table || table->TextIsUtf8()) {
         encoding.name = "UTF-8";
-        encoding.source = "as every text value is valid UTF-8 and nothing in or beside the table names one";
+        encoding.source = "as every text value is valid UTF-8 and " + silence;
         return encoding;
     }
     encoding.name = "CP1252";
-    encoding.source = "as nothing in or beside the table names one and its text is not UTF-8";
+    encoding.source = "as " + silence + " and its text is not UTF-8";
     return encoding;
 }

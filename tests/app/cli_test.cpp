@@ -96,7 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"a tile size of none", {"convert", "a.shp", "a.kmz", "--tiles", "--tile-size", "0"}},
                       UsageCase{"a colour that is none", {"convert", "a.shp", "a.kml", "--color", "blue"}},
                       UsageCase{"classes past twelve", {"convert", "a.shp", "a.kml", "--classes", "13"}},
-                      UsageCase{"breaks of no kind", {"convert", "a.shp", "a.kml", "--breaks", "natural"}}));
+                      UsageCase{"breaks of no kind", {"convert", "a.shp", "a.kml", "--breaks", "natural"}},
+                      // iconv would read a name of no letters or digits as the locale's codeset.
+                      UsageCase{"an encoding of question marks", {"convert", "a.shp", "a.kml", "--encoding", "?\?\?"}},
+                      UsageCase{"an encoding of marks", {"convert", "a.shp", "a.kml", "--encoding", "!!"}},
+                      UsageCase{"an encoding of an at", {"convert", "a.shp", "a.kml", "--encoding", "@"}},
+                      UsageCase{"an encoding of slashes", {"convert", "a.shp", "a.kml", "--encoding", "//"}}));
 
 // Every option of the table: one that needs a value and is given none is a usage error that
 // names it, and --help shows it, under its command or on the command's usage line.
@@ -412,6 +417,26 @@ TEST(Cli, FieldsAllListsEveryFieldWithItsTypeAndInfoTheEncoding) {
     const CliRun info = RunCli({"info", dir.File("city.shp")});
     EXPECT_EQ(info.status, 0);
     EXPECT_NE(info.out.find("Table encoding: CP949 (from the .cpg (CP949))\n"), std::string::npos) << info.out;
+}
+
+// A .cpg that names no encoding known: convert says so and what it reads the table in (here
+// the language driver byte shapelib writes), and info gives the same reason.
+TEST(Cli, ACpgOfAnUnknownEncodingIsNamedInConvertAndInfo) {
+    TestDir dir;
+    WriteCity(dir);
+    ASSERT_TRUE(shapewriter::WriteText(dir.File("city.cpg"), "?\?\?"));
+    const CliRun convert = RunCli({"convert", dir.File("city.shp"), dir.File("city.kml"), "--name", "NAME"});
+    EXPECT_EQ(convert.status, 0);
+    EXPECT_EQ(convert.err,
+              "vantrel-cli: warning: the table's text is read as CP1252, from the table's language driver byte 0x57, "
+              "as the .cpg names an encoding that is not known (?\?\?); name its encoding with --encoding if that is "
+              "wrong\n"
+              "Completed\n");
+    const CliRun info = RunCli({"info", dir.File("city.shp")});
+    EXPECT_NE(info.out.find("Table encoding: CP1252 (from the table's language driver byte 0x57, as the .cpg "
+                            "names an encoding that is not known (?\?\?))\n"),
+              std::string::npos)
+        << info.out;
 }
 
 // "--" ends the options: a path that begins with '-' is a path after it.
