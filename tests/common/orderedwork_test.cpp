@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -261,6 +262,10 @@ TEST(OrderedWorkFailure, AJobOrDeliveryThatThrowsStopsTheWorkAndReachesTheCaller
                         workers, 4, [] { return Context(); },
                         [&](Job& job, Context&) {
                             job.spun = Spin(job.index);
+                            // On a busy machine the caller could run and deliver every job
+                            // itself; its jobs taking longer leaves the workers to deliver.
+                            if (workers > 0 && std::this_thread::get_id() == caller)
+                                std::this_thread::sleep_for(std::chrono::microseconds(200));
                             if (!inDelivery) failHere(job);
                         },
                         [&](Job& job) {
