@@ -19,6 +19,8 @@
 #include "output/kmzoutput.h"
 #include "app/tileplan.h"
 #include "app/tiles.h"
+#include "app/tiles3d/tilefolder.h"
+#include "app/tiles3d/tilesetconversion.h"
 #include "app/settings.h"
 #include "app/kml/styles.h"
 #include "output/outputfile.h"
@@ -325,6 +327,32 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
         const ConversionSettings& settings = *reading.settings;
         if (records) featureText.Prepare(settings.text, *records, *settings.decoder);
         styles.Prepare(settings.colours, sources.table.get(), records, set->GetCount(), *settings.decoder);
+    }
+
+    // A target ending in tileset.json is a 3D Tiles folder, written on a road of its own.
+    if (IsTilesetPath(request.kmlPath)) {
+        CTilesetFolder folder;
+        if (!folder.Open(request.kmlPath)) return Refuse({ConversionOutcome::NotAccessed, folder.FailureReason()}, sink);
+        if (reading.refusal) return Refuse(*reading.refusal, sink);
+        const ConversionSettings& settings = *reading.settings;
+        TilesetReport report;
+        const ConversionOutcome written = WriteTileset(
+            folder, settings, TilesetSources{set, records, transform.Active() ? &transform : nullptr, &styles},
+            CThreadBudget::ForThisProcess().Workers(), report);
+        switch (written) {
+            case ConversionOutcome::Written: break;
+            case ConversionOutcome::Cancelled: return Refuse(Cancelled(settings.outputPath), sink);
+            case ConversionOutcome::NotTransformed:
+                return Refuse({written, paths.prj + ": a vertex has no longitude and latitude in WGS 84 (" +
+                                            transform.SystemName() + ")"},
+                              sink);
+            default: return Refuse({written, report.reason}, sink);
+        }
+        CLeftOutLog leftOut = sources.layer->GetLeftOut();
+        leftOut.Merge(report.leftOut);
+        if (leftOut.Count() > 0) sink.ShowWarning(LeftOutWarning(leftOut));
+        if (report.grounded.Count() > 0) sink.ShowWarning(GroundedWarning(report.grounded));
+        return ConversionOutcome::Written;
     }
 
     COutputFile out;
