@@ -5,6 +5,7 @@
 #include "app/sourcenames.h"
 #include "common/fileutil.h"
 #include "platform/codepage.h"
+#include "platform/textcheck.h"
 #include "platform/textdecoder.h"
 #include "spatial/tableencoding.h"
 #include "spatial/records.h"
@@ -69,3 +70,20 @@ std::vector<FieldDescription> DescribeFields(const std::string& shpPath, const s
 }
 
 bool TableBeside(const std::string& shpPath) { return ListHeightFields(shpPath).tableFound; }
+
+int FindField(const CRecordSet& records, const std::string& name, CTextDecoder& decoder) {
+    const int exact = records.GetFieldIndex(name);
+    if (exact >= 0) return exact;
+    // The name as the locale's codeset reads it, and as UTF-8 when it is that: under the C
+    // locale a UTF-8 terminal's text is still UTF-8.
+    std::string wanted;
+    AppendAnsiAsUtf8(name, wanted);
+    const bool utf8 = IsValidUtf8(name);
+    std::string decoded;
+    for (int i = 0; i < records.GetFieldCount(); ++i) {
+        decoded.clear();
+        decoder.Append(records.GetFieldName(i), decoded);
+        if (decoded == wanted || (utf8 && decoded == name)) return i;
+    }
+    return -1;
+}

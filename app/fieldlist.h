@@ -5,6 +5,9 @@
 
 #include "spatial/fieldvalue.h"
 
+class CRecordSet;
+class CTextDecoder;
+
 struct FieldListing {
     bool tableFound = false;  // a .dbf lies beside the shapefile and opened as a table
     std::vector<std::string> names;  // its non-text fields, in table order
@@ -35,3 +38,8 @@ std::vector<FieldDescription> DescribeFields(const std::string& shpPath, const s
 
 // True when a table beside shpPath opens.
 bool TableBeside(const std::string& shpPath);
+
+// The index of the field named name: by its bytes as the table holds them, else by its name
+// decoded (so a UTF-8 terminal can name a field stored in CP949). name is in the locale's
+// codeset. -1 when no field has that name.
+int FindField(const CRecordSet& records, const std::string& name, CTextDecoder& decoder);

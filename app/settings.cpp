@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/fieldlist.h"
 #include "app/kml/featuretext.h"
 #include "output/kmzoutput.h"
 #include "app/numbertext.h"

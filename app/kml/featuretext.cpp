@@ -1,7 +1,5 @@
 #include "app/kml/featuretext.h"
 
-#include "platform/codepage.h"
-#include "platform/textcheck.h"
 #include "spatial/records.h"
 
 namespace {
@@ -44,23 +42,6 @@ void AppendHtmlText(std::string_view text, std::string& out) {
             default: out += c;
         }
     }
-}
-
-int FindField(const CRecordSet& records, const std::string& name, CTextDecoder& decoder) {
-    const int exact = records.GetFieldIndex(name);
-    if (exact >= 0) return exact;
-    // The name as the locale's codeset reads it, and as UTF-8 when it is that: under the C
-    // locale a UTF-8 terminal's text is still UTF-8.
-    std::string wanted;
-    AppendAnsiAsUtf8(name, wanted);
-    const bool utf8 = IsValidUtf8(name);
-    std::string decoded;
-    for (int i = 0; i < records.GetFieldCount(); ++i) {
-        decoded.clear();
-        decoder.Append(records.GetFieldName(i), decoded);
-        if (decoded == wanted || (utf8 && decoded == name)) return i;
-    }
-    return -1;
 }
 
 void CFeatureText::Prepare(const TextSettings& text, const CRecordSet& records, CTextDecoder& decoder) {

@@ -16,11 +16,6 @@
 class CAttributeRecord;
 class CRecordSet;
 
-// The index of the field named name: by its bytes as the table holds them, else by its name
-// decoded (so a UTF-8 terminal can name a field stored in CP949). name is in the locale's
-// codeset. -1 when no field has that name.
-int FindField(const CRecordSet& records, const std::string& name, CTextDecoder& decoder);
-
 // Appends text with &, <, >, " and ' escaped, and a carriage return as a character reference,
 // which XML readers keep.
 void AppendXmlEscaped(std::string_view text, std::string& out);
