@@ -67,11 +67,15 @@ CRecord* CDbfRecordSet::GetById(int id) {
     LockGuard guard(*m_lock);
     if (!m_table || id < 0 || id >= DBFGetRecordCount(m_table)) return nullptr;
 
-    CRecord* held = CRecordSet::GetById(id);
-    if (held) return held;
-    // The row before is let go first, so the new one takes the memory it gave back while
-    // that is still in the processor's cache.
-    if (m_cache == RowCache::CurrentRow && GetCount() > 0) Clear();
+    if (m_cache == RowCache::CurrentRow) {
+        // The one row held answers for itself; any other goes first, so the new row takes the
+        // memory it gave back while that is still in the processor's cache.
+        if (m_records.size() == 1 && m_records.begin()->first == static_cast<std::uint32_t>(id))
+            return m_records.begin()->second;
+        if (!m_records.empty()) Clear();
+    } else if (CRecord* held = CRecordSet::GetById(id)) {
+        return held;
+    }
 
     const int fieldCount = DBFGetFieldCount(m_table);
     CAttributeRecord* record = new CAttributeRecord(id);
