@@ -61,3 +61,14 @@ std::string NumberReadingWarning(std::string_view what, std::string_view text, d
     if (text.find(',') != std::string_view::npos) warning += "; use a full stop for decimals";
     return warning;
 }
+
+std::optional<NumberTextReading> ReadNumberText(std::string_view text) {
+    std::size_t first = 0;
+    while (first < text.size() && IsBlank(text[first])) ++first;
+    if (first == text.size() || IsPlainNumber(text)) return std::nullopt;
+    std::size_t end = text.size();
+    while (IsBlank(text[end - 1])) --end;
+    double value = TextToNumber(text);
+    if (value == 0.0) value = 0.0;  // "-0,5" is read as 0, not as -0
+    return NumberTextReading{std::string(text.substr(first, end - first)), Shortest(value)};
+}

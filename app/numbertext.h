@@ -3,6 +3,7 @@
 // one rule of common/fileutil.h (the full stop is the decimal point in every locale); a text
 // that is more than a plain number is read as its longest leading number, and the user is
 // told what it was read as.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,3 +19,12 @@ bool IsPlainNumber(std::string_view text);
 std::string NumberReadingWarning(std::string_view what, std::string_view text);
 // The same for a text already read: value is TextToNumber(text).
 std::string NumberReadingWarning(std::string_view what, std::string_view text, double value);
+
+// What a text that is not a plain number is read as, for a front end that words it its own
+// way: the text without the blanks around it, and the number it is read as, written as the
+// advice writes it ("0,5" and "0"). Nothing for a plain number and for a blank text.
+struct NumberTextReading {
+    std::string text;
+    std::string value;
+};
+std::optional<NumberTextReading> ReadNumberText(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -43,6 +44,27 @@ TEST(NumberReadingWarning, NoneForAPlainOrEmptyText) {
     for (const char* text : {"0", "12.5", " -3 ", "1e3", "", "  "}) {
         EXPECT_EQ(NumberReadingWarning("height", text), "") << '"' << text << '"';
     }
+}
+
+// The pieces a front end words its own question with: the same text and number as the advice.
+TEST(ReadNumberText, GivesTheTextAndTheNumberTheAdviceNames) {
+    struct Case {
+        const char* text;
+        const char* trimmed;
+        const char* value;
+    };
+    for (const Case& c : {Case{"0,5", "0,5", "0"}, Case{"  12m ", "12m", "12"}, Case{"-0,5", "-0,5", "0"},
+                          Case{"1.234,5", "1.234,5", "1.234"}, Case{"x", "x", "0"}}) {
+        const std::optional<NumberTextReading> reading = ReadNumberText(c.text);
+        ASSERT_TRUE(reading.has_value()) << c.text;
+        EXPECT_EQ(reading->text, c.trimmed);
+        EXPECT_EQ(reading->value, c.value);
+        EXPECT_EQ(NumberReadingWarning("factor", c.text).rfind("the factor " + reading->text + " is read as " +
+                                                                   reading->value, 0),
+                  0u)
+            << c.text;
+    }
+    for (const char* text : {"0", "12.5", " -3 ", "", "  "}) EXPECT_FALSE(ReadNumberText(text).has_value()) << text;
 }
 
 }  // namespace
