@@ -1,10 +1,11 @@
 #include "app/dialog/colourchooser.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 
 std::optional<QColor> CQtColourChooser::PickColour(QWidget* owner, const QColor& initial) {
     const QColor chosen =
-        QColorDialog::getColor(initial, owner, QStringLiteral("Colour"), QColorDialog::ShowAlphaChannel);
+        QColorDialog::getColor(initial, owner, QCoreApplication::translate("CQtColourChooser", "Colour"), QColorDialog::ShowAlphaChannel);
     if (!chosen.isValid()) return std::nullopt;
     return chosen;
 }

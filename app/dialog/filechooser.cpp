@@ -1,5 +1,6 @@
 #include "app/dialog/filechooser.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -31,7 +32,8 @@ std::optional<QString> CQtFileChooser::OpenShp(QWidget* owner, const QString& st
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name that does not exist is taken as it is; the conversion reports it.
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({QStringLiteral("SHP Files (*.shp)"), QStringLiteral("All Files (*.*)")});
+    dialog.setNameFilters({QCoreApplication::translate("CQtFileChooser", "SHP Files (*.shp)"),
+                           QCoreApplication::translate("CQtFileChooser", "All Files (*.*)")});
     StartAt(dialog, startAt);
     return Ask(dialog);
 }
@@ -41,7 +43,7 @@ void ConfigureSaveDialog(QFileDialog& dialog, const QString& startAt) {
     static const QString kKmz = QStringLiteral("KMZ (*.kmz)");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({kKml, kKmz, QStringLiteral("All Files (*.*)")});
+    dialog.setNameFilters({kKml, kKmz, QCoreApplication::translate("CQtFileChooser", "All Files (*.*)")});
     // A bare name takes the suffix of the filter chosen; "All Files" keeps the last one.
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
         if (filter == kKml) dialog.setDefaultSuffix(QStringLiteral("kml"));

@@ -32,6 +32,22 @@ void CVantrelApp::Startup(int& argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromLatin1(kVantrelFileVersion));
     QApplication::setDesktopFileName(QStringLiteral("vantrel"));
     LoadQtTranslations(QLocale::system());
+    LoadDialogTranslations(QLocale::system());
+}
+
+bool CVantrelApp::LoadDialogTranslations(const QLocale& locale) {
+    if (m_dialogTranslator) {
+        QApplication::removeTranslator(m_dialogTranslator.get());
+        m_dialogTranslator.reset();
+    }
+    auto translator = std::make_unique<QTranslator>();
+    // "vantrel_ko", as the locale's languages give them; the English texts are the sources.
+    if (!translator->load(locale, QStringLiteral("vantrel"), QStringLiteral("_"), QStringLiteral(":/translations"))) {
+        return false;
+    }
+    QApplication::installTranslator(translator.get());
+    m_dialogTranslator = std::move(translator);
+    return true;
 }
 
 bool CVantrelApp::LoadQtTranslations(const QLocale& locale) {
@@ -60,5 +76,7 @@ bool CVantrelApp::InitInstance() {
 void CVantrelApp::ExitInstance() {
     if (m_qtTranslator) QApplication::removeTranslator(m_qtTranslator.get());
     m_qtTranslator.reset();
+    if (m_dialogTranslator) QApplication::removeTranslator(m_dialogTranslator.get());
+    m_dialogTranslator.reset();
     m_application.reset();
 }

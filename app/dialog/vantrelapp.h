@@ -36,9 +36,15 @@ public:
     // this for the user's locale. False, with Qt's English kept, where there are none.
     bool LoadQtTranslations(const QLocale& locale);
 
+    // Puts the dialog's own texts into the language of locale, from the translations the
+    // program carries (German and Korean); Startup does this for the user's locale, beside
+    // Qt's own. False, with the English texts kept, for another language.
+    bool LoadDialogTranslations(const QLocale& locale);
+
 private:
     std::unique_ptr<QApplication> m_application;
     std::unique_ptr<QTranslator> m_qtTranslator;
+    std::unique_ptr<QTranslator> m_dialogTranslator;
 };
 
 // The one application object, constructed before main.

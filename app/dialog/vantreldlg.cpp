@@ -27,6 +27,7 @@
 
 #include "app/convert.h"
 #include "app/dialog/localtext.h"
+#include "app/numbertext.h"
 #include "app/dialog/resource.h"
 #include "app/dialog/warningbox.h"
 #include "app/fieldlist.h"
@@ -63,26 +64,26 @@ struct EncodingEntry {
 };
 constexpr EncodingEntry kEncodings[] = {
     {"UTF-8", "UTF-8"},
-    {"CP949 (Korean)", "CP949"},
+    {QT_TRANSLATE_NOOP("CVantrelDlg", "CP949 (Korean)"), "CP949"},
     {"EUC-KR", "EUC-KR"},
-    {"GBK (Simplified Chinese)", "GBK"},
-    {"Big5 (Traditional Chinese)", "Big5"},
-    {"Shift_JIS (Japanese)", "Shift_JIS"},
-    {"EUC-JP (Japanese)", "EUC-JP"},
-    {"Windows-1252 (Western)", "Windows-1252"},
+    {QT_TRANSLATE_NOOP("CVantrelDlg", "GBK (Simplified Chinese)"), "GBK"},
+    {QT_TRANSLATE_NOOP("CVantrelDlg", "Big5 (Traditional Chinese)"), "Big5"},
+    {QT_TRANSLATE_NOOP("CVantrelDlg", "Shift_JIS (Japanese)"), "Shift_JIS"},
+    {QT_TRANSLATE_NOOP("CVantrelDlg", "EUC-JP (Japanese)"), "EUC-JP"},
+    {QT_TRANSLATE_NOOP("CVantrelDlg", "Windows-1252 (Western)"), "Windows-1252"},
     {"ISO-8859-1", "ISO-8859-1"},
-    {"ISO-8859-15 (Western, euro)", "ISO-8859-15"},
-    {"Windows-1250 (Central European)", "Windows-1250"},
-    {"ISO-8859-2 (Central European)", "ISO-8859-2"},
-    {"Windows-1251 (Cyrillic)", "Windows-1251"},
-    {"KOI8-R (Cyrillic)", "KOI8-R"},
-    {"Windows-1253 (Greek)", "Windows-1253"},
-    {"Windows-1254 (Turkish)", "Windows-1254"},
-    {"Windows-1255 (Hebrew)", "Windows-1255"},
-    {"Windows-1256 (Arabic)", "Windows-1256"},
-    {"Windows-1257 (Baltic)", "Windows-1257"},
-    {"Windows-1258 (Vietnamese)", "Windows-1258"},
-    {"CP874 (Thai)", "CP874"},
+    {QT_TRANSLATE_NOOP("CVantrelDlg", "ISO-8859-15 (Western, euro)"), "ISO-8859-15"},
+    {QT_TRANSLATE_NOOP("CVantrelDlg", "Windows-1250 (Central European)"), "Windows-1250"},
+    {QT_TRANSLATE_NOOP("CVantrelDlg", "ISO-8859-2 (Central European)"), "ISO-8859-2"},
+    {QT_TRANSLATE_NOOP("CVantrelDlg", "Windows-1251 (Cyrillic)"), "Windows-1251"},
+    {QT_TRANSLATE_NOOP("CVantrelDlg", "KOI8-R (Cyrillic)"), "KOI8-R"},
+    {QT_TRANSLATE_NOOP("CVantrelDlg", "Windows-1253 (Greek)"), "Windows-1253"},
+    {QT_TRANSLATE_NOOP("CVantrelDlg", "Windows-1254 (Turkish)"), "Windows-1254"},
+    {QT_TRANSLATE_NOOP("CVantrelDlg", "Windows-1255 (Hebrew)"), "Windows-1255"},
+    {QT_TRANSLATE_NOOP("CVantrelDlg", "Windows-1256 (Arabic)"), "Windows-1256"},
+    {QT_TRANSLATE_NOOP("CVantrelDlg", "Windows-1257 (Baltic)"), "Windows-1257"},
+    {QT_TRANSLATE_NOOP("CVantrelDlg", "Windows-1258 (Vietnamese)"), "Windows-1258"},
+    {QT_TRANSLATE_NOOP("CVantrelDlg", "CP874 (Thai)"), "CP874"},
 };
 
 // The fill the document has without a colour of its own (KML's ffffaa00).
@@ -121,6 +122,12 @@ QFont TemplateFont() {
 int MulDiv(int a, int b, int c) {
     return (a * b + c / 2) / c;
 }
+
+// The number boxes hold at least these, shown whole.
+const char* const kNumberSamples[] = {"0.3048", "-1234.5"};
+
+// The space between a label and its control, in dialog units.
+constexpr int kLabelGap = 3;
 
 // How often a running conversion's progress is looked at.
 constexpr int kProgressIntervalMs = 50;
@@ -178,6 +185,8 @@ CVantrelDlg::~CVantrelDlg() {
 
 void CVantrelDlg::SetConverter(CConversionRun::Converter convert) { m_convert = std::move(convert); }
 
+void CVantrelDlg::SetQuestions(IQuestions* questions) { m_questions = questions ? questions : &m_ownQuestions; }
+
 template <typename Control>
 Control* CVantrelDlg::Place(Control* control, int id, const QRect& dialogUnits) {
     control->setGeometry(MapDialogRect(dialogUnits, fontMetrics()));
@@ -199,8 +208,9 @@ void CVantrelDlg::CreateControls() {
         named(e, "edit", id);
         return e;
     };
+    const auto shown = [this](const char* text) { return MnemonicText(tr(text), locale()); };
     const auto button = [&](int id, const char* text, const QRect& rect) {
-        auto* b = Place(new QPushButton(QString::fromUtf8(text), this), id, rect);
+        auto* b = Place(new QPushButton(*text ? shown(text) : QString(), this), id, rect);
         // No button is the default: Enter does not press OK, nor any other button.
         b->setAutoDefault(false);
         b->setDefault(false);
@@ -208,7 +218,7 @@ void CVantrelDlg::CreateControls() {
         return b;
     };
     const auto radio = [&](int id, const QRect& rect) {
-        auto* r = Place(new QRadioButton(QStringLiteral("Use"), this), id, rect);
+        auto* r = Place(new QRadioButton(shown(QT_TR_NOOP("Use")), this), id, rect);
         // 23 units hold the indicator and "Use" in the template's font; with a wider
         // substitute font the button grows to the right rather than clip its text.
         if (r->sizeHint().width() > r->width()) r->resize(r->sizeHint().width(), r->height());
@@ -217,7 +227,7 @@ void CVantrelDlg::CreateControls() {
     };
     // A label's '&' marks the letter that, with Alt, takes the focus to the control after it.
     const auto label = [&](const char* text, const QRect& rect) {
-        auto* l = Place(new QLabel(QString::fromUtf8(text), this), 0, rect);
+        auto* l = Place(new QLabel(shown(text), this), 0, rect);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         // As with the radio buttons: a wider substitute font must not cut the text off.
         if (l->sizeHint().width() > l->width()) l->resize(l->sizeHint().width(), l->height());
@@ -231,7 +241,7 @@ void CVantrelDlg::CreateControls() {
         return c;
     };
     const auto check = [&](int id, const char* text, const QRect& rect) {
-        auto* c = Place(new QCheckBox(QString::fromUtf8(text), this), id, rect);
+        auto* c = Place(new QCheckBox(shown(text), this), id, rect);
         // As with the radio buttons: a wider substitute font must not cut the text off.
         if (c->sizeHint().width() > c->width()) c->resize(c->sizeHint().width(), c->height());
         named(c, "check", id);
@@ -240,58 +250,76 @@ void CVantrelDlg::CreateControls() {
 
     // In template order, which is the tab order.
     m_shpPath = edit(IDC_SHP_PATH, QRect(59, 12, 159, 13), Qt::AlignLeft);
-    m_fields = combo(IDC_HEIGHT_FIELD, QRect(59, 28, 98, 13));
-    m_height = edit(IDC_HEIGHT_VALUE, QRect(59, 45, 32, 13), Qt::AlignRight);
+    m_fields = combo(IDC_HEIGHT_FIELD, QRect(59, 28, 86, 13));
+    m_height = edit(IDC_HEIGHT_VALUE, QRect(59, 45, 34, 13), Qt::AlignRight);
     m_kmlPath = edit(IDC_KML_PATH, QRect(59, 62, 159, 13), Qt::AlignLeft);
-    QPushButton* ok = button(IDOK, "OK", QRect(163, 85 + kBelowRows, 38, 16));
-    QPushButton* close = button(IDCANCEL, "Close", QRect(202, 85 + kBelowRows, 38, 16));
+    QPushButton* ok = button(IDOK, QT_TR_NOOP("OK"), QRect(163, 85 + kBelowRows, 38, 16));
+    QPushButton* close = button(IDCANCEL, QT_TR_NOOP("Close"), QRect(202, 85 + kBelowRows, 38, 16));
     m_useField = radio(IDC_USE_FIELD, QRect(195, 32, 23, 8));
-    m_useValue = radio(IDC_USE_VALUE, QRect(94, 47, 23, 8));
+    m_useValue = radio(IDC_USE_VALUE, QRect(97, 47, 23, 8));
     QPushButton* browseShp = button(IDC_BROWSE_SHP, "...", QRect(219, 10, 14, 16));
-    QLabel* shpLabel = label("&SHP File", QRect(27, 14, 29, 8));
+    QLabel* shpLabel = label(QT_TR_NOOP("&SHP File"), QRect(27, 14, 29, 8));
     // The frame holds the template's four rows and "Tiles" below the KML file's "...".
     auto* frame = Place(new QGroupBox(this), 0, QRect(6, 3, 234, 90));
-    QLabel* fieldsLabel = label("Height &Fileds", QRect(13, 31, 42, 8));
-    QLabel* kmlLabel = label("&KML File", QRect(26, 65, 29, 8));
+    QLabel* fieldsLabel = label(QT_TR_NOOP("Height &Fileds"), QRect(13, 31, 42, 8));
+    QLabel* kmlLabel = label(QT_TR_NOOP("&KML File"), QRect(26, 65, 29, 8));
     QPushButton* browseKml = button(IDC_BROWSE_KML, "...", QRect(219, 60, 14, 16));
-    QLabel* heightLabel = label("Height &Value", QRect(14, 47, 44, 8));
-    m_webAddress = label("https://vantrel.example", QRect(7, 89 + kBelowRows, 95, 9));
-    QLabel* scaleLabel = label("&x", QRect(162, 33, 9, 8));
-    m_scale = edit(IDC_SCALE, QRect(169, 30, 18, 13), Qt::AlignHCenter);
+    QLabel* heightLabel = label(QT_TR_NOOP("Height &Value"), QRect(14, 47, 44, 8));
+    m_webAddress = label("https://vantrel.example", QRect(7, 89 + kBelowRows, 95, 9));  // not translated
+    QLabel* scaleLabel = label(QT_TR_NOOP("&x"), QRect(149, 33, 6, 8));
+    // The number boxes are wide enough for a factor such as 0.3048; the height list gives
+    // the scale the room.
+    m_scale = edit(IDC_SCALE, QRect(156, 30, 34, 13), Qt::AlignHCenter);
 
     // The newer options, in a frame of their own below the template's: the name and
     // attributes, the encoding, the fill colour, and the colours by a field.
     auto* optionsFrame = Place(new QGroupBox(this), 0, QRect(6, 96, 234, 78));
-    QLabel* namesLabel = label("&Name", QRect(37, 107, 19, 8));
+    QLabel* namesLabel = label(QT_TR_NOOP("&Name"), QRect(37, 107, 19, 8));
     m_names = combo(IDC_NAME_FIELD, QRect(59, 104, 98, 13));
-    m_attributes = check(IDC_ATTRIBUTES, "&Attributes", QRect(169, 107, 48, 8));
-    QLabel* encodingLabel = label("&Encoding", QRect(25, 124, 31, 8));
+    m_attributes = check(IDC_ATTRIBUTES, QT_TR_NOOP("&Attributes"), QRect(169, 107, 48, 8));
+    QLabel* encodingLabel = label(QT_TR_NOOP("&Encoding"), QRect(25, 124, 31, 8));
+    m_encodingLabel = encodingLabel;
     m_encoding = combo(IDC_ENCODING, QRect(59, 121, 98, 13));
-    QLabel* colourLabel = label("&Colour", QRect(33, 141, 23, 8));
+    m_colourLabel = label(QT_TR_NOOP("&Colour"), QRect(33, 141, 23, 8));
     m_fillColour = button(IDC_FILL_COLOUR, "", QRect(59, 138, 60, 15));
-    m_defaultColour = button(IDC_DEFAULT_COLOUR, "&Default", QRect(121, 138, 36, 15));
-    QLabel* colourByLabel = label("Colour &by", QRect(22, 158, 34, 8));
+    m_defaultColour = button(IDC_DEFAULT_COLOUR, QT_TR_NOOP("&Default"), QRect(121, 138, 36, 15));
+    QLabel* colourByLabel = label(QT_TR_NOOP("Colour &by"), QRect(22, 158, 34, 8));
     m_colourBy = combo(IDC_COLOUR_BY, QRect(59, 155, 98, 13));
-    QLabel* classesLabel = label("C&lasses", QRect(162, 158, 26, 8));
+    QLabel* classesLabel = label(QT_TR_NOOP("C&lasses"), QRect(162, 158, 26, 8));
     m_classes = Place(new QSpinBox(this), IDC_CLASSES, QRect(190, 155, 28, 13));
     m_classes->setObjectName(QStringLiteral("spin%1").arg(IDC_CLASSES));
     m_classes->setRange(2, 12);
     m_classes->setValue(5);
     m_classes->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_tiles = check(IDC_TILES, "&Tiles", QRect(195, 79, 30, 8));
+    m_tiles = check(IDC_TILES, QT_TR_NOOP("&Tiles"), QRect(195, 79, 30, 8));
     namesLabel->setBuddy(m_names);
     encodingLabel->setBuddy(m_encoding);
-    colourLabel->setBuddy(m_fillColour);
+    m_colourLabel->setBuddy(m_fillColour);
     colourByLabel->setBuddy(m_colourBy);
     classesLabel->setBuddy(m_classes);
 
-    m_names->addItem(QStringLiteral("(none)"), QByteArray());
-    m_colourBy->addItem(QStringLiteral("(none)"), QByteArray());
-    m_encoding->addItem(QStringLiteral("(automatic)"), QString());
+    m_names->addItem(tr("(none)"), QByteArray());
+    m_colourBy->addItem(tr("(none)"), QByteArray());
+    m_encoding->addItem(tr("(automatic)"), QString());
     for (const EncodingEntry& entry : kEncodings) {
-        m_encoding->addItem(QString::fromUtf8(entry.shown), QString::fromUtf8(entry.name));
+        m_encoding->addItem(tr(entry.shown), QString::fromUtf8(entry.name));
     }
     m_encoding->setMaxVisibleItems(12);
+    // Closed, the list shows its longest entry whole: it takes the room to its right, of
+    // which its row has nothing else.
+    const int encodingRoom = MapDialogRect(QRect(59, 0, 233 - 59, 0), fontMetrics()).width();
+    m_encoding->resize(std::min(std::max(m_encoding->width(), m_encoding->sizeHint().width()), encodingRoom),
+                       m_encoding->height());
+    // The number boxes hold the samples whole, with their frames and margins.
+    for (QLineEdit* number : {m_height, m_scale}) {
+        int least = 0;
+        for (const char* sample : kNumberSamples) {
+            least = std::max(least, number->fontMetrics().horizontalAdvance(QLatin1String(sample)));
+        }
+        const int frame = number->width() - number->contentsRect().width();
+        const int margins = 2 * number->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+        if (number->width() < least + frame + margins) number->resize(least + frame + margins, number->height());
+    }
     shpLabel->setBuddy(m_shpPath);
     fieldsLabel->setBuddy(m_fields);
     kmlLabel->setBuddy(m_kmlPath);
@@ -300,19 +328,19 @@ void CVantrelDlg::CreateControls() {
 
     // While a conversion runs: its progress where the web address is, Cancel in OK's place.
     m_ok = ok;
-    m_stop = button(IDC_STOP, "Cancel", QRect(163, 85 + kBelowRows, 38, 16));
+    m_stop = button(IDC_STOP, QT_TR_NOOP("Cancel"), QRect(163, 85 + kBelowRows, 38, 16));
     m_stop->hide();
     m_stop->setEnabled(false);
     m_progress = Place(new QProgressBar(this), IDC_PROGRESS, QRect(7, 87 + kBelowRows, 152, 12));
     m_progress->setObjectName(QStringLiteral("progress%1").arg(IDC_PROGRESS));
     m_progress->setRange(0, 100);
     m_progress->hide();
-    // "Tiles", the classes and "Default" are not among them: whether they are enabled
-    // depends on other controls as well (EnableDependentControls).
-    m_inputs = {m_shpPath,     browseShp,    shpLabel,   m_fields,     fieldsLabel,   scaleLabel,
-                m_scale,       m_useField,   m_height,   heightLabel,  m_useValue,    m_kmlPath,
-                kmlLabel,      browseKml,    namesLabel, m_names,      m_attributes,  encodingLabel,
-                m_encoding,    colourLabel,  m_fillColour, colourByLabel, m_colourBy, classesLabel};
+    // "Tiles", the classes, the fill colour with its label and "Default" are not among them:
+    // whether they are enabled depends on other controls as well (EnableDependentControls).
+    m_inputs = {m_shpPath,  browseShp,  shpLabel,      m_fields,  fieldsLabel,  scaleLabel,    m_scale,
+                m_useField, m_height,   heightLabel,   m_useValue, m_kmlPath,   kmlLabel,      browseKml,
+                namesLabel, m_names,    m_attributes,  encodingLabel, m_encoding, colourByLabel, m_colourBy,
+                classesLabel};
 
     // The frames only draw around the rows: they lie beneath them and let clicks through.
     for (QGroupBox* box : {frame, optionsFrame}) {
@@ -320,14 +348,16 @@ void CVantrelDlg::CreateControls() {
         box->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
-    // The tab stops in template order. The two mode buttons are one group there: Tab reaches
-    // the checked one and the arrow keys move between them (they share their parent and are
+    AlignLabels();
+
+    // The tab stops as the controls lie, row by row from the top, each row from the left;
+    // the buttons below the rows last. The two mode buttons are one group: Tab reaches the
+    // checked one and the arrow keys move between them (they share their parent and are
     // exclusive by themselves); Cancel stands in OK's place.
-    // The newer controls follow in the order of their numbers.
-    QWidget* const tabStops[] = {m_shpPath,     m_fields,     m_height,   m_kmlPath,  ok,
-                                 m_stop,        close,        m_useField, m_useValue, browseShp,
-                                 browseKml,     m_scale,      m_names,    m_attributes, m_encoding,
-                                 m_fillColour,  m_defaultColour, m_colourBy, m_classes, m_tiles};
+    QWidget* const tabStops[] = {m_shpPath,    browseShp,    m_fields,        m_scale,    m_useField,
+                                 m_height,     m_useValue,   m_kmlPath,       browseKml,  m_tiles,
+                                 m_names,      m_attributes, m_encoding,      m_fillColour, m_defaultColour,
+                                 m_colourBy,   m_classes,    ok,              m_stop,     close};
     for (std::size_t i = 1; i < std::size(tabStops); ++i) {
         QWidget::setTabOrder(tabStops[i - 1], tabStops[i]);
     }
@@ -351,6 +381,17 @@ void CVantrelDlg::CreateControls() {
     connect(m_useValue, &QRadioButton::toggled, this, &CVantrelDlg::KeepTabStopOnCheckedMode);
     m_progressTimer.setInterval(kProgressIntervalMs);
     connect(&m_progressTimer, &QTimer::timeout, this, &CVantrelDlg::OnProgress);
+}
+
+void CVantrelDlg::AlignLabels() {
+    const int gap = MapDialogRect(QRect(0, 0, kLabelGap, 0), fontMetrics()).width();
+    for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        const QWidget* control = label->buddy();
+        if (control == nullptr) continue;
+        const int width = std::max(label->width(), label->sizeHint().width());
+        label->setGeometry(control->x() - gap - width, control->y(), width, control->height());
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
 }
 
 void CVantrelDlg::KeepTabStopOnCheckedMode() {
@@ -479,18 +520,37 @@ void CVantrelDlg::ShowFillColour() {
     }
     m_fillColour->setIcon(QIcon(swatch));
     m_fillColour->setIconSize(swatch.size());
-    m_fillColour->setText(m_fill ? WebColour(*m_fill) : QStringLiteral("(default)"));
+    m_fillColour->setText(m_fill ? WebColour(*m_fill) : tr("(default)"));
 }
 
 void CVantrelDlg::EnableDependentControls() {
-    m_tiles->setEnabled(!m_running && IsKmzPath(m_kmlPath->text()));
+    const bool kmz = IsKmzPath(m_kmlPath->text());
+    // A target that is no archive has no tiles: a tick would come back unasked with a .kmz.
+    if (!kmz) m_tiles->setChecked(false);
+    m_tiles->setEnabled(!m_running && kmz);
     m_classes->setEnabled(!m_running &&
                           IsNumericKind(static_cast<FieldKind>(m_colourBy->currentData(kFieldTypeRole).toInt())));
-    m_defaultColour->setEnabled(!m_running && m_fill.has_value());
+    // Colours from a field leave no room for one colour: it waits, kept, until they go.
+    const bool byField = m_colourBy->currentIndex() > 0;
+    m_colourLabel->setEnabled(!m_running && !byField);
+    m_fillColour->setEnabled(!m_running && !byField);
+    m_defaultColour->setEnabled(!m_running && !byField && m_fill.has_value());
+}
+
+bool CVantrelDlg::NumberIsMeant() {
+    const bool field = m_useField->isChecked();
+    const std::optional<NumberTextReading> reading = ReadNumberText(TextBytes(field ? m_scale->text() : m_height->text()));
+    if (!reading) return true;
+    const QString text = TextFromBytes(reading->text);
+    const QString value = QString::fromStdString(reading->value);
+    const QString question = field ? tr("The factor %1 is read as %2. Convert anyway?").arg(text, value)
+                                   : tr("The height %1 is read as %2. Convert anyway?").arg(text, value);
+    return m_questions->Confirm(this, question);
 }
 
 void CVantrelDlg::OnConvert() {
     if (m_run) return;
+    if (!NumberIsMeant()) return;
     ConversionRequest request;
     request.shpPath = PathBytes(m_shpPath->text());
     request.kmlPath = PathBytes(m_kmlPath->text());
@@ -503,10 +563,19 @@ void CVantrelDlg::OnConvert() {
     request.nameField = ItemBytes(*m_names);  // empty for "(none)"
     request.attributes = m_attributes->isChecked();
     request.encoding = m_encoding->currentData().toString().toStdString();  // empty: automatic
-    if (m_fill) request.fillColor = WebColour(*m_fill).toStdString();
     request.colorBy = ItemBytes(*m_colourBy);
+    // The fill colour is for colours that do not come from a field.
+    if (m_fill && request.colorBy.empty()) request.fillColor = WebColour(*m_fill).toStdString();
     request.classes = m_classes->value();
     request.tiles = IsKmzPath(m_kmlPath->text()) && m_tiles->isChecked();
+
+    // What the dialog says of its own boxes and controls when the run's messages come.
+    m_boxesAtOk = DialogBoxes();
+    m_boxesAtOk.shpEmpty = m_shpPath->text().isEmpty();
+    m_boxesAtOk.kmlEmpty = m_kmlPath->text().isEmpty();
+    m_boxesAtOk.noFieldChosen = request.mode == HeightMode::Field && m_fields->currentIndex() < 0;
+    m_boxesAtOk.controls = {{"--tiles", WithoutMnemonic(m_tiles->text())},
+                            {"--encoding", WithoutMnemonic(m_encodingLabel->text())}};
 
     m_closeWhenStopped = false;
     ShowRunning(true);
@@ -519,7 +588,7 @@ void CVantrelDlg::OnStopConversion() {
     if (!m_run || m_run->Stopping()) return;
     m_run->Stop();
     m_stop->setEnabled(false);
-    m_progress->setFormat(QStringLiteral("Cancelling"));
+    m_progress->setFormat(tr("Cancelling"));
 }
 
 void CVantrelDlg::OnProgress() {
@@ -528,9 +597,9 @@ void CVantrelDlg::OnProgress() {
     while (m_run->Progress().Take(message)) {
         if (m_run->Stopping()) continue;
         if (message.message == kLoadProgressMessage) {
-            m_progress->setFormat(QStringLiteral("Reading %p%"));
+            m_progress->setFormat(tr("Reading %p%"));
         } else if (message.message == kWriteProgressMessage) {
-            m_progress->setFormat(QStringLiteral("Writing %p%"));
+            m_progress->setFormat(tr("Writing %p%"));
         } else {
             continue;
         }
@@ -553,7 +622,7 @@ void CVantrelDlg::OnConversionEnded(ConversionOutcome, const std::vector<SinkCal
         return;
     }
     // The messages come under the busy pointer, as the conversion they belong to.
-    ReplayMessages(calls, *m_sink);
+    ReplayMessages(InDialogTerms(calls, m_boxesAtOk), *m_sink);
     if (m_busyPointer) QApplication::restoreOverrideCursor();
     m_busyPointer = false;
     emit ConversionFinished();
@@ -565,7 +634,7 @@ void CVantrelDlg::ShowRunning(bool running) {
         if (!m_busyPointer) QApplication::setOverrideCursor(Qt::BusyCursor);
         m_busyPointer = true;
         m_progress->reset();
-        m_progress->setFormat(QStringLiteral("Reading %p%"));
+        m_progress->setFormat(tr("Reading %p%"));
         m_progressTimer.start();
     } else {
         m_progressTimer.stop();

@@ -16,7 +16,9 @@
 
 #include "app/dialog/colourchooser.h"
 #include "app/dialog/conversionrun.h"
+#include "app/dialog/dialogterms.h"
 #include "app/dialog/filechooser.h"
+#include "app/dialog/question.h"
 #include "platform/messagebox.h"
 
 class QCheckBox;
@@ -55,6 +57,9 @@ public:
 
     // The conversion OK runs: RunConversion unless a test gives a stand-in.
     void SetConverter(CConversionRun::Converter convert);
+    // What answers the dialog's questions before a conversion (message boxes when not set;
+    // not owned, must outlive the dialog).
+    void SetQuestions(IQuestions* questions);
     // True from OK until the conversion's messages have been shown.
     bool IsConverting() const { return m_run != nullptr; }
 
@@ -71,7 +76,8 @@ public:
     void OnColourByChanged(); // 1016 changed: classes only for a numeric or date field
     // OK: starts the conversion on a thread of its own and returns; the dialog shows its
     // progress, takes Cancel, and shows its messages when it ends. The dialog stays open.
-    // Nothing while a conversion runs.
+    // A height or factor that is not a plain number is asked about first ("The factor 0,5 is
+    // read as 0. Convert anyway?"), and No converts nothing. Nothing while a conversion runs.
     void OnConvert();
     void OnStopConversion();  // Cancel, while a conversion runs: it stops at the next feature
 
@@ -101,8 +107,14 @@ private:
     // names decoded as the encoding list says. keepSelection: each list keeps the field it
     // had selected where it is still there; otherwise nothing, "(none)" and "(none)".
     void FillFieldLists(bool keepSelection);
-    // Enables the controls that depend on others: "Tiles", the classes, "Default".
+    // Enables the controls that depend on others: "Tiles" (unticked for a target that is no
+    // .kmz), the classes, the fill colour and "Default" (off while the colours come from a
+    // field).
     void EnableDependentControls();
+    // True when the number the mode uses is a plain one, or the user wants it read all the same.
+    bool NumberIsMeant();
+    // Each label ends where its control begins, in the middle of the control's height.
+    void AlignLabels();
     // The fill colour button's swatch and text.
     void ShowFillColour();
     // Only the checked mode button is a tab stop; the arrow keys move between the two.
@@ -115,6 +127,8 @@ private:
     IFileChooser* m_chooser;
     IMessageSink* m_sink;
     IColourChooser* m_colours;
+    CQtQuestions m_ownQuestions;
+    IQuestions* m_questions = &m_ownQuestions;
     CConversionRun::Converter m_convert;
 
     // The controls the handlers read and set, in the order the template binds them.
@@ -130,6 +144,8 @@ private:
     QComboBox* m_names = nullptr;          // 1011: "(none)", then every field
     QCheckBox* m_attributes = nullptr;     // 1012
     QComboBox* m_encoding = nullptr;       // 1013: "(automatic)", then the usual encodings
+    QLabel* m_colourLabel = nullptr;
+    QLabel* m_encodingLabel = nullptr;
     QPushButton* m_fillColour = nullptr;   // 1014
     QPushButton* m_defaultColour = nullptr;  // 1015
     QComboBox* m_colourBy = nullptr;       // 1016: "(none)", then every field
@@ -146,6 +162,7 @@ private:
     QTimer m_progressTimer;
 
     std::unique_ptr<CConversionRun> m_run;
+    DialogBoxes m_boxesAtOk;  // what the boxes held when OK started the run
     bool m_running = false;
     bool m_closeWhenStopped = false;
     bool m_busyPointer = false;

@@ -5,9 +5,11 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSizePolicy>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
@@ -37,7 +39,63 @@ int BelowWidth(const QMessageBox& box) {
     return std::min(widest + kIconRoomInLines * metrics.height(), kBelowWidthInLines * metrics.height());
 }
 
+// The messages of the conversion, for the translations to hold them (app/request.h has them
+// as the conversion gives them).
+[[maybe_unused]] const char* const kConversionMessages[] = {
+    QT_TRANSLATE_NOOP("CWarningBoxSink", "Shp file is not found."),
+    QT_TRANSLATE_NOOP("CWarningBoxSink", "Shp file is not opened."),
+    QT_TRANSLATE_NOOP("CWarningBoxSink", "Shp type is not polygon."),
+    QT_TRANSLATE_NOOP("CWarningBoxSink", "Kml file is not accessed."),
+    QT_TRANSLATE_NOOP("CWarningBoxSink", "Kml file is not written."),
+    QT_TRANSLATE_NOOP("CWarningBoxSink", "Height field is not found."),
+    QT_TRANSLATE_NOOP("CWarningBoxSink", "Prj file is not understood."),
+    QT_TRANSLATE_NOOP("CWarningBoxSink", "Coordinates are not transformed."),
+    QT_TRANSLATE_NOOP("CWarningBoxSink", "Height value is out of range."),
+    QT_TRANSLATE_NOOP("CWarningBoxSink", "Encoding is not known."),
+    QT_TRANSLATE_NOOP("CWarningBoxSink", "Attribute field is not found."),
+    QT_TRANSLATE_NOOP("CWarningBoxSink", "Colour is not understood."),
+    QT_TRANSLATE_NOOP("CWarningBoxSink", "Conversion is cancelled."),
+    QT_TRANSLATE_NOOP("CWarningBoxSink", "Memory is not enough."),
+    QT_TRANSLATE_NOOP("CWarningBoxSink", "Completed"),
+};
+
+// A path wraps after its slashes: a zero-width space after each.
+QString WrappablePaths(QString text) {
+    return text.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+}
+
 }  // namespace
+
+QString TranslatedMessage(const char* text) {
+    return QCoreApplication::translate("CWarningBoxSink", text);
+}
+
+void FitBoxOverOwner(QMessageBox& box, QWidget* owner, int width) {
+    box.setWindowFlags(kBoxWindowFlags);
+    int least = width;
+    if (owner != nullptr) {
+        // Both windows have frames alike: the box within the owner's width is within its frame.
+        const int room = owner->window()->width();
+        least = std::min(least, room);
+        // Texts as wide as their words allow; the box sizes itself to them as it shows.
+        for (QLabel* label : box.findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) label->setWordWrap(true);
+        }
+        box.setMaximumWidth(std::max(room, least));
+    }
+    // The box sizes itself to its texts; a short one would cut its caption and wrap the
+    // text below it at every word. A row of its own at the bottom keeps it wide enough (the
+    // texts have set the layout up by now).
+    if (least <= 0) return;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        // The row and the layout's margins, as the box's style gives them when it shows,
+        // make the least width.
+        const int margins = box.style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &box) +
+                            box.style()->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &box);
+        grid->addItem(new QSpacerItem(std::max(0, least - margins), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+}
 
 int CWarningBoxSink::CaptionWidth(const QMessageBox& box) {
     QFont font = box.font();
@@ -58,22 +116,22 @@ void CWarningBoxSink::ShowMessage(const char* text) {
         // After a failure the run did not complete, whatever the conversion says last.
         const bool failed = m_failed;
         m_failed = false;
-        if (!failed) Show(false, QString::fromUtf8(text), QString());
+        if (!failed) Show(false, TranslatedMessage(text), QString());
         return;
     }
     m_failed = true;
-    Show(true, TextFromBytes(text), QString());
+    Show(true, TranslatedMessage(text), QString());
 }
 
 void CWarningBoxSink::ShowFailure(const char* text, const std::string& reason) {
     m_failed = true;
-    Show(true, TextFromBytes(text), TextFromBytes(reason));
+    Show(true, TranslatedMessage(text), TextFromBytes(reason));
 }
 
 void CWarningBoxSink::Show(bool failure, const QString& text, const QString& below) {
     // A cancelled run is the user's own doing, not a fault: it is told with the information
     // icon, and like a failure it stands alone.
-    const bool fault = failure && text != QLatin1String(msg::kCancelled);
+    const bool fault = failure && text != TranslatedMessage(msg::kCancelled);
     QMessageBox box(fault ? QMessageBox::Warning : QMessageBox::Information, QStringLiteral("Vantrel"), text,
                     QMessageBox::Ok, m_owner);
     QString details = below;
@@ -84,15 +142,8 @@ void CWarningBoxSink::Show(bool failure, const QString& text, const QString& bel
         details += line + QLatin1Char('.');
     }
     m_warnings.clear();
-    if (!details.isEmpty()) box.setInformativeText(details);
-    // The box sizes itself to its message; a short one would cut its caption and wrap the
-    // text below it at every word. A row of its own at the bottom keeps it wide enough (the
-    // texts have set the layout up by now).
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        const int width = std::max(CaptionWidth(box), BelowWidth(box));
-        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                      grid->columnCount());
-    }
+    if (!details.isEmpty()) box.setInformativeText(WrappablePaths(details));
+    FitBoxOverOwner(box, m_owner, std::max(CaptionWidth(box), BelowWidth(box)));
     Present(box);
 }
 

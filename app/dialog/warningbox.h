@@ -1,6 +1,8 @@
 #pragma once
 // The conversion's messages as modal boxes owned by the dialog.
+#include <QCoreApplication>
 #include <QString>
+#include <Qt>
 #include <string>
 #include <vector>
 
@@ -9,14 +11,31 @@
 class QMessageBox;
 class QWidget;
 
+// The title bar of the dialog's message boxes: a caption and the close button, nothing to
+// minimise or maximise (the boxes keep the size they take).
+constexpr Qt::WindowFlags kBoxWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+
+// Makes a box at least width wide (0: as it is), but no wider than its owner where the texts
+// can wrap to that, so that it opens over the owner and not past its edges. A path in the
+// texts may wrap after each of its slashes. No owner: the width alone.
+void FitBoxOverOwner(QMessageBox& box, QWidget* owner, int width);
+
+// The conversion's own messages ("Completed", "Shp file is not found." ...) in the language
+// of the dialog's translation; the text itself where it has none.
+QString TranslatedMessage(const char* text);
+
 // Shows the messages of a run in modal boxes captioned "Vantrel" with an OK button, each
 // returning when the user has closed it. A failure shows alone, with the exclamation icon:
 // its message as the box's text and what to fix (the reason) below it; the "Completed" the
 // conversion gives after a failure is not shown. "Completed" after a run without a failure
 // comes with the information icon. Warnings given before a message are shown with it,
 // below its text. Each box is at least wide enough for its caption. The owner must outlive
-// the sink.
+// the sink. The conversion's messages are shown in the dialog's language; the reasons and
+// warnings, built from paths and the system's words, as they come.
 class CWarningBoxSink : public IMessageSink {
+    Q_DECLARE_TR_FUNCTIONS(CWarningBoxSink)
+
 public:
     explicit CWarningBoxSink(QWidget* owner) : m_owner(owner) {}
     ~CWarningBoxSink() override = default;

@@ -22,6 +22,9 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -43,7 +46,9 @@
 #include "app/convert.h"
 #include "app/dialog/colourchooser.h"
 #include "app/dialog/conversionrun.h"
+#include "app/dialog/dialogterms.h"
 #include "app/dialog/filechooser.h"
+#include "app/dialog/question.h"
 #include "app/dialog/resource.h"
 #include "app/dialog/vantrelapp.h"
 #include "app/dialog/vantreldlg.h"
@@ -94,6 +99,21 @@ public:
     int asked = 0;
     QColor startAt;
 };
+
+// Answers the questions OK asks with a prepared answer, Yes unless a test says otherwise;
+// keeps what was asked.
+class ScriptedQuestions : public IQuestions {
+public:
+    bool Confirm(QWidget*, const QString& question) override {
+        asked << question;
+        return answer;
+    }
+    bool answer = true;
+    QStringList asked;
+};
+
+// What Startup put in place for the user's locale, before the tests went over to English.
+QString startupClose;
 
 // Stands in for the conversion: keeps the request OK hands it and says "Completed".
 struct RequestCapture {
@@ -176,9 +196,11 @@ private:
 // waited on: its icon, texts and width.
 class RecordedBoxes : public CWarningBoxSink {
 public:
-    RecordedBoxes() : CWarningBoxSink(nullptr) {}
-    QStringList boxes;  // "icon|text|text below"
+    explicit RecordedBoxes(QWidget* owner = nullptr) : CWarningBoxSink(owner) {}
+    QStringList boxes;  // "icon|text|text below", as the user reads them
     QList<int> widths;
+    QList<QRect> frames;  // where each box came up
+    QList<Qt::WindowFlags> flags;
     QList<int> captionWidths;  // a bold caption's own width, without room for the title bar
 
 protected:
@@ -187,8 +209,12 @@ protected:
         const QString icon = box.icon() == QMessageBox::Warning       ? QStringLiteral("Warning")
                              : box.icon() == QMessageBox::Information ? QStringLiteral("Information")
                                                                       : QStringLiteral("other");
-        boxes << icon + QLatin1Char('|') + box.text() + QLatin1Char('|') + box.informativeText();
+        // The zero-width spaces that let a path wrap are not read.
+        boxes << icon + QLatin1Char('|') + box.text() + QLatin1Char('|') +
+                     QString(box.informativeText()).remove(QChar(0x200B));
         widths << box.width();
+        frames << box.frameGeometry();
+        flags << box.windowFlags();
         QFont bold = box.font();
         bold.setBold(true);
         captionWidths << QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 8 * QFontMetrics(bold).height();
@@ -286,10 +312,14 @@ private:
         ScriptedChooser chooser;
         CapturingSink sink;
         ScriptedColours colours;
+        ScriptedQuestions questions;
         CVantrelDlg dialog{&chooser, &sink, &colours};
         QTemporaryDir dir;
 
-        Fixture() { dialog.show(); }
+        Fixture() {
+            dialog.SetQuestions(&questions);
+            dialog.show();
+        }
         QLineEdit* edit(int id) { return qobject_cast<QLineEdit*>(dialog.GetDlgItem(id)); }
         QAbstractButton* button(int id) {
             return qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id));
@@ -324,7 +354,7 @@ private slots:
     void controlsCarryTheirIdsAndTexts_data();
     void controlsCarryTheirIdsAndTexts();
     void labelsReadAsTheTemplateWritesThem();
-    void tabStopsFollowTheTemplateOrder();
+    void tabStopsFollowTheLayout();
     void enterPressesNoButton();
     void fieldListFollowsEveryKeystroke();
     void fieldListOffersTheNonTextFieldsInTableOrder_data();
@@ -384,6 +414,21 @@ private slots:
     void saveDialogOffersKmlAndKmz_data();
     void saveDialogOffersKmlAndKmz();
     void newOptionsAreDisabledDuringARunAndComeBackAsTheyWere();
+    void numberThatIsNotPlainIsAskedAboutFirst_data();
+    void numberThatIsNotPlainIsAskedAboutFirst();
+    void questionBoxAnswersNoByDefault();
+    void colourIsOffWhileColoursComeFromAField();
+    void emptyBoxesAreNamedInTheDialogsWords_data();
+    void emptyBoxesAreNamedInTheDialogsWords();
+    void optionsAreNamedByTheirControls_data();
+    void optionsAreNamedByTheirControls();
+    void numberBoxesAndTheEncodingListShowWhatTheyHold();
+    void labelsLineUpWithTheirControls();
+    void boxesOpenOverTheWindowWithoutMaximise();
+    void keysFollowTheTextInKoreanJapaneseAndChinese_data();
+    void keysFollowTheTextInKoreanJapaneseAndChinese();
+    void dialogSpeaksGermanAndKorean_data();
+    void dialogSpeaksGermanAndKorean();
 };
 
 void VantrelDlgTest::startsInFixedModeWithHeightZeroAndScaleOne() {
@@ -463,7 +508,7 @@ void VantrelDlgTest::labelsReadAsTheTemplateWritesThem() {
                           "Name", "Encoding", "Colour", "Colour by", "Classes"}));
 }
 
-void VantrelDlgTest::tabStopsFollowTheTemplateOrder() {
+void VantrelDlgTest::tabStopsFollowTheLayout() {
     Fixture f;
     // The controls Tab stops at; a control's own parts (the edit inside the spin box) are it.
     const auto tabOrder = [&f] {
@@ -479,25 +524,32 @@ void VantrelDlgTest::tabStopsFollowTheTemplateOrder() {
         } while (w != first && order.size() < 50);
         return order;
     };
+    // Row by row from the top, each from the left, the buttons below the rows last; the mode
+    // buttons are one stop, the checked one; the controls that are off are left out.
     QList<int> order = tabOrder();
-    // The mode buttons are one stop, the checked one, where the template has them; the newer
-    // controls follow in the order of their numbers, those that are off left out.
-    QCOMPARE(order, QList<int>({IDC_SHP_PATH, IDC_HEIGHT_FIELD, IDC_HEIGHT_VALUE, IDC_KML_PATH, IDOK, IDCANCEL,
-                                IDC_USE_VALUE, IDC_BROWSE_SHP, IDC_BROWSE_KML, IDC_SCALE, IDC_NAME_FIELD,
-                                IDC_ATTRIBUTES, IDC_ENCODING, IDC_FILL_COLOUR, IDC_COLOUR_BY}));
+    QCOMPARE(order, QList<int>({IDC_SHP_PATH, IDC_BROWSE_SHP, IDC_HEIGHT_FIELD, IDC_SCALE, IDC_HEIGHT_VALUE,
+                                IDC_USE_VALUE, IDC_KML_PATH, IDC_BROWSE_KML, IDC_NAME_FIELD, IDC_ATTRIBUTES,
+                                IDC_ENCODING, IDC_FILL_COLOUR, IDC_COLOUR_BY, IDOK, IDCANCEL}));
 
-    // With every control on: a colour of its own, a numeric field to colour by, a KMZ target.
+    // Heights from a field, a colour of its own and a KMZ target.
+    QTest::mouseClick(f.button(IDC_USE_FIELD), Qt::LeftButton);
     QVERIFY(WriteBuildings(Utf8(f.file("a.shp"))));
     f.edit(IDC_SHP_PATH)->setText(f.file("a.shp"));
     f.edit(IDC_KML_PATH)->setText(f.file("a.kmz"));
-    QVERIFY(f.select(IDC_COLOUR_BY, QStringLiteral("HEIGHT")));
     f.colours.answer = QColor(0x33, 0x66, 0xCC);
     QTest::mouseClick(f.button(IDC_FILL_COLOUR), Qt::LeftButton);
     order = tabOrder();
-    QCOMPARE(order, QList<int>({IDC_SHP_PATH, IDC_HEIGHT_FIELD, IDC_HEIGHT_VALUE, IDC_KML_PATH, IDOK, IDCANCEL,
-                                IDC_USE_VALUE, IDC_BROWSE_SHP, IDC_BROWSE_KML, IDC_SCALE, IDC_NAME_FIELD,
+    QCOMPARE(order, QList<int>({IDC_SHP_PATH, IDC_BROWSE_SHP, IDC_HEIGHT_FIELD, IDC_SCALE, IDC_USE_FIELD,
+                                IDC_HEIGHT_VALUE, IDC_KML_PATH, IDC_BROWSE_KML, IDC_TILES, IDC_NAME_FIELD,
                                 IDC_ATTRIBUTES, IDC_ENCODING, IDC_FILL_COLOUR, IDC_DEFAULT_COLOUR, IDC_COLOUR_BY,
-                                IDC_CLASSES, IDC_TILES}));
+                                IDOK, IDCANCEL}));
+
+    // Colours by a numeric field: the classes in place of the colour of its own.
+    QVERIFY(f.select(IDC_COLOUR_BY, QStringLiteral("HEIGHT")));
+    order = tabOrder();
+    QCOMPARE(order, QList<int>({IDC_SHP_PATH, IDC_BROWSE_SHP, IDC_HEIGHT_FIELD, IDC_SCALE, IDC_USE_FIELD,
+                                IDC_HEIGHT_VALUE, IDC_KML_PATH, IDC_BROWSE_KML, IDC_TILES, IDC_NAME_FIELD,
+                                IDC_ATTRIBUTES, IDC_ENCODING, IDC_COLOUR_BY, IDC_CLASSES, IDOK, IDCANCEL}));
 }
 
 void VantrelDlgTest::enterPressesNoButton() {
@@ -1064,7 +1116,9 @@ void VantrelDlgTest::boxesShowAFailureAloneAndCompletedOnlyAfterADocument() {
 void VantrelDlgTest::boxesOfARealRunNameWhatToFix() {
     ScriptedChooser chooser;
     RecordedBoxes boxes;
+    ScriptedQuestions questions;
     CVantrelDlg dialog(&chooser, &boxes);
+    dialog.SetQuestions(&questions);
     QTemporaryDir dir;
     dialog.show();
     QVERIFY(WriteBuildings(Utf8(dir.filePath("a.shp"))));
@@ -1077,10 +1131,10 @@ void VantrelDlgTest::boxesOfARealRunNameWhatToFix() {
         QTest::mouseClick(dialog.GetDlgItem(IDOK), Qt::LeftButton);
         return finished.wait();
     };
-    QVERIFY(convert());  // no field chosen
-    QCOMPARE(boxes.boxes, QStringList({"Warning|Height field is not found.|" + dir.filePath("a.dbf") +
-                                       ": no field named \nThe factor 0,5 is read as 0; use a full stop for "
-                                       "decimals."}));
+    QVERIFY(convert());  // no field chosen, and the factor asked about first
+    QCOMPARE(questions.asked, QStringList({"The factor 0,5 is read as 0. Convert anyway?"}));
+    QCOMPARE(boxes.boxes, QStringList({"Warning|Height field is not found.|no field is chosen\nThe factor 0,5 is "
+                                       "read as 0; use a full stop for decimals."}));
     qobject_cast<QComboBox*>(dialog.GetDlgItem(IDC_HEIGHT_FIELD))->setCurrentIndex(0);
     qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_SCALE))->setText(QStringLiteral("2"));
     QVERIFY(convert());
@@ -1096,8 +1150,8 @@ void VantrelDlgTest::modeButtonsAreOneTabStopMovedByTheArrowKeys() {
     QVERIFY(QTest::qWaitForWindowActive(&f.dialog));
     QAbstractButton* useField = f.button(IDC_USE_FIELD);
     QAbstractButton* useValue = f.button(IDC_USE_VALUE);
-    f.button(IDCANCEL)->setFocus();
-    QTest::keyClick(f.button(IDCANCEL), Qt::Key_Tab);
+    f.edit(IDC_HEIGHT_VALUE)->setFocus();
+    QTest::keyClick(f.edit(IDC_HEIGHT_VALUE), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), useValue);
 
     struct Step {
@@ -1116,7 +1170,7 @@ void VantrelDlgTest::modeButtonsAreOneTabStopMovedByTheArrowKeys() {
     }
     // Tab leaves the group for the next control, and Shift+Tab comes back to the checked button.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), f.button(IDC_BROWSE_SHP));
+    QCOMPARE(QApplication::focusWidget(), f.edit(IDC_KML_PATH));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), useValue);
 }
@@ -1156,11 +1210,11 @@ void VantrelDlgTest::mnemonicsTakeTheFocusToTheirControls() {
     QCOMPARE(QSet<QString>(letters.begin(), letters.end()).size(), letters.size());
     QCOMPARE(letters.size(), 13);
     // The classes and "Tiles" take the focus while they are on: a numeric field to colour by
-    // and a KMZ target.
+    // (which takes the colour of its own off) and a KMZ target.
     QVERIFY(WriteBuildings(Utf8(f.file("a.shp"))));
     f.edit(IDC_SHP_PATH)->setText(f.file("a.shp"));
     f.edit(IDC_KML_PATH)->setText(f.file("a.kmz"));
-    QVERIFY(f.select(IDC_COLOUR_BY, QStringLiteral("HEIGHT")));
+    if (id == IDC_CLASSES) QVERIFY(f.select(IDC_COLOUR_BY, QStringLiteral("HEIGHT")));
 
     f.button(IDOK)->setFocus();
     QTest::keyClick(&f.dialog, Qt::Key(key), Qt::AltModifier);
@@ -1609,8 +1663,12 @@ void VantrelDlgTest::okHandsTheNewOptionsToTheConversion_data() {
                                                  << "" << "" << "" << 5 << false;
     QTest::newRow("tiles checked, then a .kml target") << "" << false << "" << none << "" << 0 << "a.kml" << true
                                                        << "" << "" << "" << "" << 5 << false;
+    // Colours from a field leave the colour of its own out.
+    QTest::newRow("a fill colour, then colours by a field")
+        << "" << false << "" << QColor(0x33, 0x66, 0xCC) << "NAME" << 0 << "a.kml" << false << "" << "" << ""
+        << "NAME" << 5 << false;
     QTest::newRow("everything") << "NAME" << true << "CP949 (Korean)" << QColor(0xFF, 0x00, 0x10) << "BUILT" << 12
-                                << "a.kmz" << true << "NAME" << "CP949" << "#FF0010" << "BUILT" << 12 << true;
+                                << "a.kmz" << true << "NAME" << "CP949" << "" << "BUILT" << 12 << true;
 }
 
 void VantrelDlgTest::okHandsTheNewOptionsToTheConversion() {
@@ -1909,10 +1967,18 @@ void VantrelDlgTest::tilesIsForAKmzTargetOnly() {
     QCOMPARE(f.edit(IDC_KML_PATH)->text(), kml);
     QCOMPARE(f.button(IDC_TILES)->isEnabled(), enabled);
     if (enabled) {
-        // Taking the last character away takes the .kmz away, and "Tiles" with it.
+        // Taking the last character away takes the .kmz away, and "Tiles" with its tick; the
+        // tick does not come back with the .kmz.
+        QTest::mouseClick(f.button(IDC_TILES), Qt::LeftButton);
+        QVERIFY(f.button(IDC_TILES)->isChecked());
         QTest::keyClick(f.edit(IDC_KML_PATH), Qt::Key_End);
+        const QChar last = kml.back();
         QTest::keyClick(f.edit(IDC_KML_PATH), Qt::Key_Backspace);
         QVERIFY(!f.button(IDC_TILES)->isEnabled());
+        QVERIFY(!f.button(IDC_TILES)->isChecked());
+        QTest::keyClicks(f.edit(IDC_KML_PATH), QString(last));
+        QVERIFY(f.button(IDC_TILES)->isEnabled());
+        QVERIFY(!f.button(IDC_TILES)->isChecked());
     }
 }
 
@@ -1957,44 +2023,409 @@ void VantrelDlgTest::newOptionsAreDisabledDuringARunAndComeBackAsTheyWere() {
     QVERIFY(WriteBuildings(Utf8(f.file("a.shp"))));
     f.edit(IDC_SHP_PATH)->setText(f.file("a.shp"));
     f.edit(IDC_KML_PATH)->setText(f.file("a.kmz"));
-    QVERIFY(f.select(IDC_COLOUR_BY, QStringLiteral("HEIGHT")));
     f.colours.answer = QColor(Qt::red);
     QTest::mouseClick(f.button(IDC_FILL_COLOUR), Qt::LeftButton);
     const QList<int> ids = {IDC_NAME_FIELD,     IDC_ATTRIBUTES, IDC_ENCODING, IDC_FILL_COLOUR,
                             IDC_DEFAULT_COLOUR, IDC_COLOUR_BY,  IDC_CLASSES,  IDC_TILES};
-    for (const int id : ids) QVERIFY2(f.dialog.GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+    // Every one on but the classes (no field to colour by), and then the classes on and the
+    // colour of its own off.
+    const auto enabled = [&f, &ids] {
+        QList<int> on;
+        for (const int id : ids) {
+            if (f.dialog.GetDlgItem(id)->isEnabled()) on << id;
+        }
+        return on;
+    };
+    const auto runHeld = [&f, &enabled] {
+        HeldConversion held;
+        f.dialog.SetConverter(held.Converter());
+        QSignalSpy finished(&f.dialog, &CVantrelDlg::ConversionFinished);
+        QTest::mouseClick(f.button(IDOK), Qt::LeftButton);
+        if (!held.WaitHeld()) return false;
+        const bool allOff = enabled().isEmpty();
+        // Nothing the user could still change turns them on meanwhile.
+        f.edit(IDC_KML_PATH)->setText(f.edit(IDC_KML_PATH)->text());
+        const bool stillOff = enabled().isEmpty();
+        held.Release();
+        return finished.wait() && allOff && stillOff;
+    };
+    QList<int> before = enabled();
+    QCOMPARE(before, QList<int>({IDC_NAME_FIELD, IDC_ATTRIBUTES, IDC_ENCODING, IDC_FILL_COLOUR, IDC_DEFAULT_COLOUR,
+                                 IDC_COLOUR_BY, IDC_TILES}));
+    QVERIFY(runHeld());
+    QCOMPARE(enabled(), before);
+    QVERIFY(f.select(IDC_COLOUR_BY, QStringLiteral("HEIGHT")));
+    before = enabled();
+    QCOMPARE(before, QList<int>({IDC_NAME_FIELD, IDC_ATTRIBUTES, IDC_ENCODING, IDC_COLOUR_BY, IDC_CLASSES, IDC_TILES}));
+    QVERIFY(runHeld());
+    QCOMPARE(enabled(), before);
+}
 
-    QSignalSpy finished(&f.dialog, &CVantrelDlg::ConversionFinished);
-    QTest::mouseClick(f.button(IDOK), Qt::LeftButton);
-    QVERIFY(held.WaitHeld());
-    for (const int id : ids) QVERIFY2(!f.dialog.GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
-    // Nothing the user could still change turns them on meanwhile.
-    f.edit(IDC_KML_PATH)->setText(f.file("b.kmz"));
-    QVERIFY(!f.button(IDC_TILES)->isEnabled());
-    held.Release();
-    QVERIFY(finished.wait());
-    for (const int id : ids) QVERIFY2(f.dialog.GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+void VantrelDlgTest::numberThatIsNotPlainIsAskedAboutFirst_data() {
+    QTest::addColumn<bool>("fieldMode");
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<QString>("scale");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("question");  // empty: none asked
+    QTest::newRow("a factor with a comma, No") << true << "0" << "0,5" << false
+                                               << "The factor 0,5 is read as 0. Convert anyway?";
+    QTest::newRow("a factor with a comma, Yes") << true << "0" << "0,5" << true
+                                                << "The factor 0,5 is read as 0. Convert anyway?";
+    QTest::newRow("a height with a unit, No") << false << "12m" << "1" << false
+                                              << "The height 12m is read as 12. Convert anyway?";
+    QTest::newRow("a height with blanks and a unit, Yes") << false << " 12m " << "1" << true
+                                                          << "The height 12m is read as 12. Convert anyway?";
+    QTest::newRow("a plain height") << false << "12.5" << "0,5" << false << "";
+    QTest::newRow("a plain factor") << true << "12m" << "0.3048" << false << "";
+    QTest::newRow("an empty height") << false << "" << "1" << false << "";
+}
 
-    // Those that depend on others come back off when those say so.
-    QTest::mouseClick(f.button(IDC_DEFAULT_COLOUR), Qt::LeftButton);
-    QVERIFY(f.select(IDC_COLOUR_BY, QStringLiteral("NAME")));
-    f.edit(IDC_KML_PATH)->setText(f.file("a.kml"));
-    HeldConversion second;
-    f.dialog.SetConverter(second.Converter());
+// A number the conversion would read as another is asked about before anything is converted;
+// No leaves everything as it was, Yes converts with the texts as typed.
+void VantrelDlgTest::numberThatIsNotPlainIsAskedAboutFirst() {
+    QFETCH(bool, fieldMode);
+    QFETCH(QString, height);
+    QFETCH(QString, scale);
+    QFETCH(bool, answer);
+    QFETCH(QString, question);
+    Fixture f;
+    RequestCapture capture;
+    f.dialog.SetConverter(capture.Converter());
+    f.questions.answer = answer;
+    f.edit(IDC_HEIGHT_VALUE)->setText(height);
+    f.edit(IDC_SCALE)->setText(scale);
+    if (fieldMode) QTest::mouseClick(f.button(IDC_USE_FIELD), Qt::LeftButton);
     QTest::mouseClick(f.button(IDOK), Qt::LeftButton);
-    QVERIFY(second.WaitHeld());
-    second.Release();
-    QVERIFY(finished.wait());
-    for (const int id : {IDC_DEFAULT_COLOUR, IDC_CLASSES, IDC_TILES}) {
-        QVERIFY2(!f.dialog.GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+    QCOMPARE(f.questions.asked, question.isEmpty() ? QStringList() : QStringList({question}));
+    const bool runs = question.isEmpty() || answer;
+    QCOMPARE(f.dialog.IsConverting(), runs);
+    if (runs) {
+        QSignalSpy finished(&f.dialog, &CVantrelDlg::ConversionFinished);
+        QVERIFY(finished.wait());
+        QCOMPARE(QString::fromStdString(capture.last.heightText), height);
+        QCOMPARE(QString::fromStdString(capture.last.scaleText), scale);
+    } else {
+        QCoreApplication::processEvents();
+        QCOMPARE(capture.runs, 0);
+        QVERIFY(f.sink.messages.isEmpty());
+        QCOMPARE(f.edit(IDC_SCALE)->text(), scale);
     }
-    QVERIFY(f.combo(IDC_COLOUR_BY)->isEnabled());
+}
+
+// The box the question comes in: No is what Enter and Escape answer.
+void VantrelDlgTest::questionBoxAnswersNoByDefault() {
+    QMessageBox box;
+    ConfigureQuestionBox(box, QStringLiteral("The factor 0,5 is read as 0. Convert anyway?"));
+    QCOMPARE(box.windowTitle(), QStringLiteral("Vantrel"));
+    QCOMPARE(box.text(), QStringLiteral("The factor 0,5 is read as 0. Convert anyway?"));
+    QCOMPARE(box.standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.defaultButton(), box.button(QMessageBox::No));
+    QCOMPARE(box.escapeButton(), static_cast<QAbstractButton*>(box.button(QMessageBox::No)));
+    QVERIFY(!(box.windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint)));
+}
+
+// While the colours come from a field, the colour of its own is off and left out of the
+// request; it is kept, and comes back with "(none)".
+void VantrelDlgTest::colourIsOffWhileColoursComeFromAField() {
+    Fixture f;
+    RequestCapture capture;
+    f.dialog.SetConverter(capture.Converter());
+    QVERIFY(WriteBuildings(Utf8(f.file("a.shp"))));
+    f.edit(IDC_SHP_PATH)->setText(f.file("a.shp"));
+    f.edit(IDC_KML_PATH)->setText(f.file("a.kml"));
+    f.colours.answer = QColor(0x33, 0x66, 0xCC);
+    QTest::mouseClick(f.button(IDC_FILL_COLOUR), Qt::LeftButton);
+    QLabel* colourLabel = nullptr;
+    for (QLabel* label : f.dialog.findChildren<QLabel*>()) {
+        if (label->buddy() == f.button(IDC_FILL_COLOUR)) colourLabel = label;
+    }
+    QVERIFY(colourLabel != nullptr);
+    for (const QString& field : {QStringLiteral("NAME"), QStringLiteral("HEIGHT")}) {
+        QVERIFY(f.select(IDC_COLOUR_BY, field));
+        QVERIFY(!f.button(IDC_FILL_COLOUR)->isEnabled());
+        QVERIFY(!f.button(IDC_DEFAULT_COLOUR)->isEnabled());
+        QVERIFY(!colourLabel->isEnabled());
+        QVERIFY(f.convert());
+        QVERIFY(capture.last.fillColor.empty());
+        QCOMPARE(QString::fromStdString(capture.last.colorBy), field);
+    }
+    QVERIFY(f.select(IDC_COLOUR_BY, QStringLiteral("(none)")));
+    QVERIFY(f.button(IDC_FILL_COLOUR)->isEnabled());
+    QVERIFY(f.button(IDC_DEFAULT_COLOUR)->isEnabled());
+    QVERIFY(colourLabel->isEnabled());
+    QCOMPARE(f.button(IDC_FILL_COLOUR)->text(), QStringLiteral("#3366CC"));
+    QVERIFY(f.convert());
+    QCOMPARE(QString::fromStdString(capture.last.fillColor), QStringLiteral("#3366CC"));
+}
+
+void VantrelDlgTest::emptyBoxesAreNamedInTheDialogsWords_data() {
+    QTest::addColumn<bool>("shp");        // the shapefile's box holds the fixture's path
+    QTest::addColumn<bool>("kml");        // the KML file's box holds a path
+    QTest::addColumn<bool>("fieldMode");  // heights from a field, none chosen
+    QTest::addColumn<QString>("box");
+    QTest::newRow("no shapefile") << false << true << false << "Warning|Shp file is not found.|the box is empty";
+    QTest::newRow("no KML file") << true << false << false << "Warning|Kml file is not accessed.|the box is empty";
+    QTest::newRow("no field chosen") << true << true << true << "Warning|Height field is not found.|no field is chosen";
+    QTest::newRow("neither box, no field") << false << false << true
+                                           << "Warning|Shp file is not found.|the box is empty";
+}
+
+// Through the real conversion: a failure over a box left empty says so, in the dialog's words.
+void VantrelDlgTest::emptyBoxesAreNamedInTheDialogsWords() {
+    QFETCH(bool, shp);
+    QFETCH(bool, kml);
+    QFETCH(bool, fieldMode);
+    QFETCH(QString, box);
+    ScriptedChooser chooser;
+    RecordedBoxes boxes;
+    CVantrelDlg dialog(&chooser, &boxes);
+    QTemporaryDir dir;
+    dialog.show();
+    QVERIFY(WriteBuildings(Utf8(dir.filePath("a.shp"))));
+    if (shp) qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_SHP_PATH))->setText(dir.filePath("a.shp"));
+    if (kml) qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_KML_PATH))->setText(dir.filePath("a.kml"));
+    if (fieldMode) QTest::mouseClick(dialog.GetDlgItem(IDC_USE_FIELD), Qt::LeftButton);
+    QSignalSpy finished(&dialog, &CVantrelDlg::ConversionFinished);
+    QTest::mouseClick(dialog.GetDlgItem(IDOK), Qt::LeftButton);
+    QVERIFY(finished.wait());
+    QCOMPARE(boxes.boxes, QStringList({box}));
+}
+
+void VantrelDlgTest::optionsAreNamedByTheirControls_data() {
+    QTest::addColumn<QString>("kind");  // "warning" or "failure"
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("tiles") << "warning"
+                           << "60001 placemarks in one document are more than globe viewers draw smoothly; a .kmz "
+                              "target with --tiles cuts it into tiles that load as they come into view"
+                           << "60001 placemarks in one document are more than globe viewers draw smoothly; a .kmz "
+                              "target with \"Tiles\" cuts it into tiles that load as they come into view";
+    QTest::newRow("encoding") << "warning"
+                              << "the table's text is read as UTF-8, a guess; name its encoding with --encoding if "
+                                 "that is wrong"
+                              << "the table's text is read as UTF-8, a guess; name its encoding with \"Encoding\" "
+                                 "if that is wrong";
+    QTest::newRow("in a reason") << "failure" << "/data/a.dbf: see --encoding"
+                                 << "/data/a.dbf: see \"Encoding\"";
+    QTest::newRow("another option's start") << "warning" << "with --tiles-size or --tile-size"
+                                            << "with --tiles-size or --tile-size";
+    QTest::newRow("none") << "warning" << "the coordinates are odd" << "the coordinates are odd";
+}
+
+// The command line's options in the conversion's advice are named by the dialog's controls;
+// the messages themselves stay as they are.
+void VantrelDlgTest::optionsAreNamedByTheirControls() {
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    DialogBoxes boxes;
+    boxes.controls = {{"--tiles", QStringLiteral("Tiles")}, {"--encoding", QStringLiteral("Encoding")}};
+    const bool warning = kind == QLatin1String("warning");
+    std::vector<SinkCall> calls = {
+        warning ? SinkCall{SinkCall::Kind::Warning, Utf8(text), std::string()}
+                : SinkCall{SinkCall::Kind::Failure, msg::kEncodingNotKnown, Utf8(text)},
+        {SinkCall::Kind::Message, msg::kCompleted, std::string()}};
+    calls = InDialogTerms(calls, boxes);
+    QCOMPARE(QString::fromStdString(warning ? calls[0].text : calls[0].reason), shown);
+    if (!warning) QCOMPARE(QString::fromStdString(calls[0].text), QString::fromUtf8(msg::kEncodingNotKnown));
+    QCOMPARE(QString::fromStdString(calls[1].text), QString::fromUtf8(msg::kCompleted));
+
+    // The dialog hands its own controls' labels, as the user reads them.
+    Fixture f;
+    f.dialog.SetConverter([&text, warning](const ConversionRequest&, IMessageSink& sink) {
+        if (warning) sink.ShowWarning(Utf8(text));
+        else sink.ShowFailure(msg::kEncodingNotKnown, Utf8(text));
+        sink.ShowMessage(msg::kCompleted);
+        return ConversionOutcome::Written;
+    });
+    CapturingSink* sink = &f.sink;
+    QVERIFY(f.convert());
+    if (warning) QCOMPARE(sink->warnings, QStringList({shown}));
+}
+
+// The factor 0.3048 shows whole in its box, and the closed encoding list its longest entry.
+void VantrelDlgTest::numberBoxesAndTheEncodingListShowWhatTheyHold() {
+    Fixture f;
+    for (const int id : {IDC_SCALE, IDC_HEIGHT_VALUE}) {
+        QLineEdit* box = f.edit(id);
+        for (const QString& sample : {QStringLiteral("0.3048"), QStringLiteral("-1234.5")}) {
+            box->setText(sample);
+            QStyleOptionFrame option;
+            option.initFrom(box);
+            option.rect = box->rect();
+            option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+            const QRect room = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+            QVERIFY2(box->fontMetrics().horizontalAdvance(sample) + 4 <= room.width(),
+                     qPrintable(QStringLiteral("%1 in %2").arg(sample).arg(id)));
+        }
+    }
+    QComboBox* encoding = f.combo(IDC_ENCODING);
+    int widest = 0;
+    for (int i = 0; i < encoding->count(); ++i) {
+        widest = std::max(widest, encoding->fontMetrics().horizontalAdvance(encoding->itemText(i)));
+    }
+    QStyleOptionComboBox option;
+    option.initFrom(encoding);
+    const QRect text = encoding->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
+                                                         encoding);
+    QVERIFY2(widest <= text.width(), qPrintable(QStringLiteral("%1 > %2").arg(widest).arg(text.width())));
+    QVERIFY(f.dialog.rect().contains(encoding->geometry()));
+}
+
+// Each label ends just before its control and stands in the middle of its height.
+void VantrelDlgTest::labelsLineUpWithTheirControls() {
+    Fixture f;
+    int labels = 0;
+    for (QLabel* label : f.dialog.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        const QWidget* control = label->buddy();
+        if (control == nullptr) continue;
+        ++labels;
+        const QString name = WithoutMnemonic(label->text());
+        QVERIFY2(std::abs(label->geometry().center().y() - control->geometry().center().y()) <= 1, qPrintable(name));
+        QVERIFY2(label->alignment() & Qt::AlignRight, qPrintable(name));
+        QVERIFY2(label->alignment() & Qt::AlignVCenter, qPrintable(name));
+        const int gap = control->x() - (label->x() + label->width());
+        QVERIFY2(gap >= 0 && gap <= f.dialog.fontMetrics().averageCharWidth(), qPrintable(name));
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(name));
+        QVERIFY2(label->x() >= 0, qPrintable(name));
+    }
+    QCOMPARE(labels, 10);
+}
+
+// A box opens over the window that owns it, as wide as the window at most where its texts can
+// wrap (a long path after its slashes), and its title bar offers nothing to maximise.
+void VantrelDlgTest::boxesOpenOverTheWindowWithoutMaximise() {
+    QWidget owner;
+    owner.setGeometry(200, 150, 360, 300);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    RecordedBoxes sink(&owner);
+    const QString path = QStringLiteral("/data/surveys/two-thousand-and-twenty-six/northern-districts/buildings/"
+                                        "footprints-with-heights/out.kml");
+    std::vector<SinkCall> run = {
+        {SinkCall::Kind::Failure, msg::kKmlNotAccessed, Utf8(path) + ": is write-protected"},
+        {SinkCall::Kind::Message, msg::kCompleted, std::string()}};
+    ReplayMessages(run, sink);
+    ReplayMessages({{SinkCall::Kind::Message, msg::kCompleted, std::string()}}, sink);
+    QCOMPARE(sink.boxes.size(), 2);
+    QCOMPARE(sink.boxes[0], "Warning|Kml file is not accessed.|" + path + ": is write-protected");
+    const QRect window = owner.frameGeometry();
+    for (int i = 0; i < sink.boxes.size(); ++i) {
+        const QRect box = sink.frames[i];
+        QVERIFY2(box.width() <= window.width(), qPrintable(QString::number(box.width())));
+        QVERIFY2(box.left() >= window.left() && box.right() <= window.right(),
+                 qPrintable(QStringLiteral("%1..%2").arg(box.left()).arg(box.right())));
+        QVERIFY(!(sink.flags[i] & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint)));
+        QVERIFY(sink.flags[i] & Qt::WindowCloseButtonHint);
+    }
+}
+
+void VantrelDlgTest::keysFollowTheTextInKoreanJapaneseAndChinese_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Korean") << "&SHP File" << "ko" << "SHP File(&S)";
+    QTest::newRow("Japanese, inside a word") << "Colour &by" << "ja" << "Colour by(&B)";
+    QTest::newRow("Chinese") << "C&lasses" << "zh" << "Classes(&L)";
+    QTest::newRow("Korean, a translation in that form") << "SHP 파일(&S)" << "ko" << "SHP 파일(&S)";
+    QTest::newRow("Korean, a one-letter label") << "&x" << "ko" << "x(&X)";
+    QTest::newRow("Korean, no key") << "R&&D" << "ko" << "R&&D";
+    QTest::newRow("Korean, nothing") << "" << "ko" << "";
+    QTest::newRow("German") << "&SHP File" << "de" << "&SHP File";
+    QTest::newRow("English") << "Colour &by" << "en" << "Colour &by";
+}
+
+void VantrelDlgTest::keysFollowTheTextInKoreanJapaneseAndChinese() {
+    QFETCH(QString, text);
+    QFETCH(QString, language);
+    QFETCH(QString, shown);
+    QCOMPARE(MnemonicText(text, QLocale(language)), shown);
+}
+
+void VantrelDlgTest::dialogSpeaksGermanAndKorean_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<QString>("close");
+    QTest::addColumn<QString>("completed");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("German") << "de_DE"
+                            << QStringList({"&SHP-Datei", "Höhen&felder", "&KML-Datei", "Höhen&wert",
+                                            "https://vantrel.example", "&x", "&Name", "&Zeichensatz", "Fa&rbe",
+                                            "Farbe na&ch", "K&lassen"})
+                            << "Schließen" << "Abgeschlossen" << "Der Faktor 0,5 wird als 0 gelesen. Trotzdem umwandeln?";
+    QTest::newRow("Korean") << "ko_KR"
+                            << QStringList({"SHP 파일(&S)", "높이 필드(&F)", "KML 파일(&K)", "높이 값(&V)",
+                                            "https://vantrel.example", "x(&X)", "이름(&N)", "인코딩(&E)", "색(&C)",
+                                            "색 기준(&B)", "계급 수(&L)"})
+                            << "닫기" << "완료" << "배율 0,5은(는) 0(으)로 읽힙니다. 그래도 변환할까요?";
+}
+
+// The dialog's own texts in the user's language, loaded by the locale as Startup does it;
+// the keys still take the focus to their controls, and no two share a letter.
+void VantrelDlgTest::dialogSpeaksGermanAndKorean() {
+    QFETCH(QString, locale);
+    QFETCH(QStringList, labels);
+    QFETCH(QString, close);
+    QFETCH(QString, completed);
+    QFETCH(QString, question);
+    // Startup loaded the user's own, where the program has it.
+    if (QLocale::system().language() == QLocale::German) QCOMPARE(startupClose, QStringLiteral("Schließen"));
+    if (QLocale::system().language() == QLocale::English) QCOMPARE(startupClose, QStringLiteral("Close"));
+
+    const QLocale language(locale);
+    struct Restore {
+        ~Restore() {
+            theApp.LoadDialogTranslations(QLocale(QLocale::English));
+            QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        }
+    } restore;
+    QVERIFY(theApp.LoadDialogTranslations(language));
+    QLocale::setDefault(language);
+    {
+        Fixture f;
+        QStringList texts;
+        for (QLabel* label : f.dialog.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) texts << label->text();
+        QCOMPARE(texts, labels);
+        QCOMPARE(f.button(IDCANCEL)->text(), close);
+        QCOMPARE(TranslatedMessage(msg::kCompleted), completed);
+        QStringList letters;
+        for (QWidget* w : f.dialog.findChildren<QWidget*>()) {
+            QString text;
+            if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+            const qsizetype amp = text.indexOf(QLatin1Char('&'));
+            if (amp >= 0 && amp + 1 < text.size()) letters << text.mid(amp + 1, 1).toLower();
+        }
+        QCOMPARE(QSet<QString>(letters.begin(), letters.end()).size(), letters.size());
+        QCOMPARE(letters.size(), 13);
+        f.dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.dialog));
+        f.button(IDOK)->setFocus();
+        QTest::keyClick(&f.dialog, Qt::Key_K, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), f.dialog.GetDlgItem(IDC_KML_PATH));
+        // The labels and the number boxes keep their room in the longer texts.
+        for (QLabel* label : f.dialog.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+            QVERIFY2(f.dialog.rect().contains(label->geometry()), qPrintable(label->text()));
+        }
+        // The question in the same language.
+        f.edit(IDC_SCALE)->setText(QStringLiteral("0,5"));
+        QTest::mouseClick(f.button(IDC_USE_FIELD), Qt::LeftButton);
+        f.questions.answer = false;
+        QTest::mouseClick(f.button(IDOK), Qt::LeftButton);
+        QCOMPARE(f.questions.asked, QStringList({question}));
+    }
 }
 
 // The tests start the way the program does: the application object makes the QApplication
 // (which takes the locale from the environment) and resets the numeric locale.
 int main(int argc, char** argv) {
     theApp.Startup(argc, argv);
+    // What the user's locale brought, for the test of the translations; the rest of the tests
+    // read the dialog in its own English.
+    startupClose = QCoreApplication::translate("CVantrelDlg", "Close");
+    theApp.LoadDialogTranslations(QLocale(QLocale::English));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     int result;
     {
         VantrelDlgTest test;
