@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/fieldnames.h"
 #include "app/sourcenames.h"
 #include "common/fileutil.h"
 #include "platform/codepage.h"
@@ -84,6 +85,11 @@ int FindField(const CRecordSet& records, const std::string& name, CTextDecoder& 
         decoded.clear();
         decoder.Append(records.GetFieldName(i), decoded);
         if (decoded == wanted || (utf8 && decoded == name)) return i;
+    }
+    // A column the document names apart from an earlier one of its name, by that name.
+    const std::vector<std::string> names = DocumentFieldNames(records, decoder);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == wanted || (utf8 && names[i] == name)) return static_cast<int>(i);
     }
     return -1;
 }

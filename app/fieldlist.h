@@ -40,6 +40,7 @@ std::vector<FieldDescription> DescribeFields(const std::string& shpPath, const s
 bool TableBeside(const std::string& shpPath);
 
 // The index of the field named name: by its bytes as the table holds them, else by its name
-// decoded (so a UTF-8 terminal can name a field stored in CP949). name is in the locale's
+// decoded (so a UTF-8 terminal can name a field stored in CP949), else by the name the
+// document gives it (POP_2 for a second POP, see app/fieldnames.h). name is in the locale's
 // codeset. -1 when no field has that name.
 int FindField(const CRecordSet& records, const std::string& name, CTextDecoder& decoder);

@@ -1,9 +1,11 @@
 #include "app/settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "app/fieldlist.h"
+#include "app/fieldnames.h"
 #include "app/kml/featuretext.h"
 #include "output/kmzoutput.h"
 #include "app/numbertext.h"
@@ -72,6 +74,7 @@ public:
             if (!Find(s, r.attributeFields[i], field)) return NoField(r.attributeFields[i]);
             text.attributeFields.push_back(field);
         }
+        for (const int field : text.attributeFields) text.attributeNames.push_back(DocumentName(s, field));
         WarnOfGuess(s);
         return std::nullopt;
     }
@@ -93,6 +96,7 @@ public:
             return Refusal{ConversionOutcome::ColourNotUnderstood, std::to_string(r.classes) + ": the number of classes is 2 to 12"};
         if (!m_sources.records) return NoTable(ConversionOutcome::AttributeFieldNotFound);
         if (!Find(s, r.colorBy, colours.colorByField)) return NoField(r.colorBy);
+        colours.colorByName = DocumentName(s, colours.colorByField);
         // The categories of a text field are read in the table's encoding.
         const CFieldDef* def = m_sources.records->GetFields()->GetAt(static_cast<std::uint32_t>(colours.colorByField));
         const bool text = !IsNumericKind(def->GetKind()) && def->GetKind() != FieldKind::Logical;
@@ -131,6 +135,32 @@ private:
     Refusal NoField(const std::string& name) const {
         return Refusal{ConversionOutcome::AttributeFieldNotFound, m_sources.tablePath + ": no field named " + name};
     }
+    // The name of a column in the document; one named apart from an earlier column of its name
+    // is noted for the warning.
+    std::string DocumentName(ConversionSettings& s, int field) {
+        Resolved(s);
+        if (m_names.empty()) m_names = DocumentFieldNames(*m_sources.records, *s.decoder);
+        const std::string& name = m_names[static_cast<std::size_t>(field)];
+        std::string decoded;
+        s.decoder->Append(m_sources.records->GetFieldName(field), decoded);
+        if (name != decoded && std::find(m_apart.begin(), m_apart.end(), field) == m_apart.end()) {
+            m_apart.push_back(field);
+            m_apartText += (m_apartText.empty() ? "" : ", ") + decoded + " as " + name;
+        }
+        return name;
+    }
+
+public:
+    // Says once which columns the document names apart from an earlier one of their name.
+    void WarnOfNamesApart() const {
+        if (m_apart.empty()) return;
+        m_sink.ShowWarning(std::to_string(m_apart.size()) + (m_apart.size() == 1 ? " column has" : " columns have") +
+                           " the name of a column before it and " + (m_apart.size() == 1 ? "is" : "are") +
+                           " named apart in the document: " + m_apartText +
+                           "; --name, --field, --color-by and --attributes take that name too");
+    }
+
+private:
     // Says so when the table's encoding is a guess, or when a .cpg names one that is not known.
     void WarnOfGuess(ConversionSettings& s) {
         const TableEncoding& encoding = Resolved(s);
@@ -142,6 +172,9 @@ private:
     const ConversionRequest& m_request;
     const SettingsSources& m_sources;
     IMessageSink& m_sink;
+    std::vector<std::string> m_names;  // every column's name in the document, once asked for
+    std::vector<int> m_apart;          // the columns written under a name apart
+    std::string m_apartText;           // "POP as POP_2, ..."
 };
 
 }  // namespace
@@ -173,6 +206,7 @@ SettingsReading ReadSettings(const ConversionRequest& request, const NumberReadi
         reading.refusal = std::move(refusal);
         return reading;
     }
+    reader.WarnOfNamesApart();
     // A run that reads no text still has a decoder: UTF-8, with no encoding named.
     if (!s.decoder) s.decoder = std::make_unique<CTextDecoder>("UTF-8");
     reading.settings = std::move(s);

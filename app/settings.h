@@ -30,6 +30,7 @@ struct TextSettings {
     int descriptionField = -1;
     bool attributes = false;
     std::vector<int> attributeFields;  // with attributes: the fields, in order (every field when none was named)
+    std::vector<std::string> attributeNames;  // ... and their names in the document, UTF-8
     bool Wanted() const { return nameField >= 0 || descriptionField >= 0 || attributes; }
 };
 
@@ -40,6 +41,7 @@ struct ColourSettings {
     bool opacity = false;  // alpha replaces the fill's own
     unsigned alpha = 0xFF;
     int colorByField = -1;  // colours by this field's categories or classes; -1: none
+    std::string colorByName;  // ... named so in the legend, UTF-8
     int classes = 5;
     ClassBreaks breaks = ClassBreaks::Quantile;
 };

@@ -61,12 +61,11 @@ void CFeatureText::Prepare(const TextSettings& text, const CRecordSet& records, 
 
     const std::vector<int>& fields = text.attributeFields;
     m_schema = "<Schema name=\"attributes\" id=\"attributes\">\r\n";
-    for (const int field : fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const int field = fields[i];
         const CFieldDef* def = records.GetFields()->GetAt(static_cast<std::uint32_t>(field));
         Attribute attribute{field, def->GetKind(), std::string()};
-        std::string decoded;
-        decoder.Append(def->GetName(), decoded);
-        AppendXmlEscaped(decoded, attribute.name);
+        AppendXmlEscaped(text.attributeNames[i], attribute.name);
         m_schema += "<SimpleField type=\"";
         m_schema += SchemaType(*def);
         m_schema += "\" name=\"" + attribute.name + "\"></SimpleField>\r\n";

@@ -201,9 +201,7 @@ void CPolygonStyles::Prepare(const ColourSettings& colours, CDbfTable* table, co
     // The legend as the document's description, then a style per entry. The field's name and
     // its values are the table's text: HTML text in the legend, never markup.
     std::string html = "<table><tr><th colspan=\"2\">";
-    std::string name;
-    decoder.Append(def->GetName(), name);
-    AppendHtmlText(name, html);
+    AppendHtmlText(colours.colorByName, html);
     html += "</th></tr>";
     for (std::size_t k = 0; k < m_entries.size(); ++k) {
         const Entry& entry = m_entries[k];

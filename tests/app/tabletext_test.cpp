@@ -107,4 +107,44 @@ TEST(TableText, CarriageReturnsComeBackAsStored) {
     EXPECT_NE(FirstDescription(Convert(r, sink)).find("a&#13;b (1)"), std::string::npos);
 }
 
+// Two columns of one name, as a truncating exporter leaves them: each keeps its values under
+// a name of its own in the document, with a warning, and either can be named.
+TEST(TableText, ColumnsOfOneNameAreNamedApart) {
+    TestDir dir;
+    WriteLayer(dir, {{"POP", 'N', 6, 0}, {"POP", 'N', 6, 0}, {"POP_2", 'C', 4, 0}},
+               {{"1", "20", "x"}, {"3", "40", "y"}});
+    ConversionRequest r = Request(dir);
+    r.attributes = true;
+    RecordingSink sink;
+    std::string doc = Convert(r, sink);
+    EXPECT_NE(doc.find("<SimpleField type=\"int\" name=\"POP\"></SimpleField>\r\n"
+                       "<SimpleField type=\"int\" name=\"POP_3\"></SimpleField>\r\n"
+                       "<SimpleField type=\"string\" name=\"POP_2\"></SimpleField>\r\n"),
+              std::string::npos)
+        << "a name the table has is not given to another column";
+    EXPECT_NE(doc.find("<SimpleData name=\"POP\">1</SimpleData>\r\n<SimpleData name=\"POP_3\">20</SimpleData>\r\n"
+                       "<SimpleData name=\"POP_2\">x</SimpleData>"),
+              std::string::npos);
+    ASSERT_EQ(sink.warnings.size(), 1u);
+    EXPECT_EQ(sink.warnings[0],
+              "1 column has the name of a column before it and is named apart in the document: POP as POP_3; "
+              "--name, --field, --color-by and --attributes take that name too");
+
+    // Each option finds the second column by its name apart.
+    r.attributeFields = {"POP_3", "POP"};
+    r.colorBy = "POP_3";
+    r.nameField = "POP_3";
+    r.mode = HeightMode::Field;
+    r.fieldName = "POP_3";
+    RecordingSink named;
+    doc = Convert(r, named);
+    EXPECT_NE(doc.find("<name>40</name>"), std::string::npos);
+    EXPECT_NE(doc.find(",40.000000\r\n"), std::string::npos) << "the height from the second column";
+    EXPECT_NE(doc.find("&lt;th colspan=&quot;2&quot;&gt;POP_3&lt;/th&gt;"), std::string::npos);
+    EXPECT_NE(doc.find("&gt;20 to 40 ("), std::string::npos) << "the classes of the second column";
+    EXPECT_NE(doc.find("<SimpleData name=\"POP_3\">40</SimpleData>\r\n<SimpleData name=\"POP\">3</SimpleData>"),
+              std::string::npos);
+    EXPECT_EQ(named.warnings.size(), 1u);
+}
+
 }  // namespace
