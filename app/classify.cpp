@@ -129,7 +129,12 @@ void CClasses::Make(std::vector<double>& values, int classes, ClassBreaks method
     for (int k = 1; k < classes; ++k) {
         double b;
         if (method == ClassBreaks::Equal) {
-            b = least + (greatest - least) * k / classes;
+            // A range wider than a double (-1e308 to 1e308) is no finite number: there the
+            // step is taken between the ends weighted, which stays within them.
+            const double span = greatest - least;
+            const double t = static_cast<double>(k) / classes;
+            b = std::isfinite(span) ? least + span * k / classes
+                                    : std::clamp(least * (1.0 - t) + greatest * t, least, greatest);
         } else {
             const std::size_t at = static_cast<std::size_t>(static_cast<double>(k) * n / classes);
             std::nth_element(values.begin() + static_cast<std::ptrdiff_t>(from),

@@ -112,6 +112,9 @@ TEST(Classify, QuantileAndEqualBreaks) {
         // One value is one class from it to itself.
         {{7, 7, 7}, 3, ClassBreaks::Equal, {7, 7}, {3}},
         {{}, 3, ClassBreaks::Quantile, {}, {}},
+        // A range wider than a double holds: equal steps between the two ends all the same.
+        {{-1e308, 0, 99, 1e308}, 4, ClassBreaks::Equal, {-1e308, -5e307, 0, 5e307, 1e308}, {1, 0, 2, 1}},
+        {{-1.5e308, 1.5e308}, 2, ClassBreaks::Equal, {-1.5e308, 0, 1.5e308}, {1, 1}},
     };
     for (const auto& c : cases) {
         std::vector<double> values = c.values;
@@ -121,6 +124,21 @@ TEST(Classify, QuantileAndEqualBreaks) {
         for (int k = 0; k <= classes.Count() && classes.Count() > 0; ++k) breaks.push_back(classes.Break(k));
         EXPECT_EQ(breaks, c.breaks) << c.values.size() << " values, " << c.classes;
         EXPECT_EQ(classes.Counts(), c.counts) << c.values.size() << " values, " << c.classes;
+    }
+    // Every bound lies within the values, whatever their range and the number of classes.
+    for (const double most : {1e308, 1.7976931348623157e308}) {
+        for (int n = 2; n <= 12; ++n) {
+            std::vector<double> wide = {-most, 0, 1, 99, most};
+            CClasses classes;
+            classes.Make(wide, n, ClassBreaks::Equal);
+            ASSERT_EQ(classes.Count(), n);
+            for (int k = 0; k <= n; ++k) {
+                EXPECT_TRUE(classes.Break(k) >= -most && classes.Break(k) <= most) << n << " classes, bound " << k;
+                if (k > 0) {
+                    EXPECT_LT(classes.Break(k - 1), classes.Break(k));
+                }
+            }
+        }
     }
     std::vector<double> values = {0, 10, 20, 30};
     CClasses classes;

@@ -147,4 +147,24 @@ TEST(TableText, ColumnsOfOneNameAreNamedApart) {
     EXPECT_EQ(named.warnings.size(), 1u);
 }
 
+// Equal steps over a range as wide as a double: as many classes as asked for, every bound a
+// number within the data.
+TEST(TableText, EqualBreaksOverTheWidestRangeStayWithinIt) {
+    std::vector<shapewriter::Row> rows = {{"-1e308"}, {"1e308"}};
+    for (int v = 0; v < 100; ++v) rows.push_back({std::to_string(v)});
+    TestDir dir;
+    WriteLayer(dir, {{"V", 'N', 20, 0}}, rows);
+    ConversionRequest r = Request(dir);
+    r.colorBy = "V";
+    r.breaks = ClassBreaks::Equal;
+    RecordingSink sink;
+    const std::string legend = FirstDescription(Convert(r, sink));
+    EXPECT_EQ(legend.find("inf"), std::string::npos) << legend;
+    for (const char* row : {"&lt;td&gt;-1e+308 to below -6.0", "e+307 (100)&lt;", "e+307 to 1e+308 (1)&lt;"})
+        EXPECT_NE(legend.find(row), std::string::npos) << row << "\n" << legend;
+    std::size_t classes = 0;
+    for (std::size_t at = legend.find(" to "); at != std::string::npos; at = legend.find(" to ", at + 1)) ++classes;
+    EXPECT_EQ(classes, 5u) << legend;
+}
+
 }  // namespace
