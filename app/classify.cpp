@@ -7,33 +7,12 @@
 #include "common/fileutil.h"
 #include "platform/textdecoder.h"
 
-namespace {
-
-// Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
-long DaysFromCivil(long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long>(doe) - 719468;
-}
-
-unsigned Digits(std::string_view text) {
-    unsigned value = 0;
-    for (const char c : text) value = value * 10 + static_cast<unsigned>(c - '0');
-    return value;
-}
-
-}  // namespace
-
 bool ClassValueOf(std::string_view raw, FieldKind kind, double& value) {
     if (raw.empty()) return false;
     if (kind == FieldKind::Date) {
-        if (!IsEightDigitDate(raw) || IsNullDate(raw)) return false;
-        const unsigned m = Digits(raw.substr(4, 2)), d = Digits(raw.substr(6, 2));
-        if (m < 1 || m > 12 || d < 1 || d > 31) return false;
-        value = static_cast<double>(DaysFromCivil(static_cast<long>(Digits(raw.substr(0, 4))), m, d));
+        long day = 0;
+        if (!DayOfDate(raw, day)) return false;
+        value = static_cast<double>(day);
         return true;
     }
     if (IsNullNumber(raw)) return false;

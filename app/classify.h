@@ -13,8 +13,8 @@
 class CTextDecoder;
 
 // A numeric or date value as a number to class (a date as its day from 1970-01-01); false for
-// a null value: blank or unknown ('*'), no finite number, or a date that is not eight digits
-// of a month 1 to 12 and a day 1 to 31.
+// a null value: blank or unknown ('*'), no finite number, or a date that is no day of the
+// calendar (DayOfDate).
 bool ClassValueOf(std::string_view raw, FieldKind kind, double& value);
 // The date of a day from 1970-01-01 as YYYY-MM-DD.
 std::string DateOfDay(long day);

@@ -16,6 +16,7 @@
 #include "app/kml/document.h"
 #include "app/kml/featuretext.h"
 #include "app/kml/kmlwriter.h"
+#include "app/nodates.h"
 #include "output/kmzoutput.h"
 #include "app/tileplan.h"
 #include "app/tiles.h"
@@ -236,6 +237,22 @@ std::string GroundedWarning(const CLeftOutLog& log) {
            " at height 0, as the field's value times the factor is not a finite number: " + RecordList(log, false);
 }
 
+// The fields whose dates the run reads: for text, attributes or colour.
+std::vector<int> DateReadingFields(const ConversionSettings& settings) {
+    std::vector<int> fields = settings.text.attributeFields;
+    fields.push_back(settings.text.nameField);
+    fields.push_back(settings.text.descriptionField);
+    fields.push_back(settings.colours.colorByField);
+    return fields;
+}
+
+// "2 records hold a date that is no day of the calendar, ...: record 1, record 4".
+std::string NoDateWarning(const CLeftOutLog& log) {
+    return std::to_string(log.Count()) + (log.Count() == 1 ? " record holds" : " records hold") +
+           " a date that is no day of the calendar, read as no date (an attribute keeps its stored text): " +
+           RecordList(log, false);
+}
+
 // Why the conversion stopped for want of memory.
 std::string NoMemoryReason(const std::string& shpPath) {
     return shpPath + ": " + std::strerror(ENOMEM) + " to convert it; no document is written";
@@ -323,10 +340,12 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     // colours: fixed, or from a field's values read in one pass over the table.
     CFeatureText featureText;
     CPolygonStyles styles;
+    CLeftOutLog noDates;
     if (reading.settings) {
         const ConversionSettings& settings = *reading.settings;
         if (records) featureText.Prepare(settings.text, *records, *settings.decoder);
         styles.Prepare(settings.colours, sources.table.get(), records, set->GetCount(), *settings.decoder);
+        if (records) noDates = RecordsOfNoDate(*sources.table, *records, DateReadingFields(settings));
     }
 
     // A target ending in tileset.json is a 3D Tiles folder, written on a road of its own.
@@ -407,6 +426,7 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     leftOut.Merge(report.leftOut);
     if (leftOut.Count() > 0) sink.ShowWarning(LeftOutWarning(leftOut));
     if (report.grounded.Count() > 0) sink.ShowWarning(GroundedWarning(report.grounded));
+    if (noDates.Count() > 0) sink.ShowWarning(NoDateWarning(noDates));
     const CLeftOutLog& repaired = featureText.Repaired();
     if (repaired.Count() > 0) {
         sink.ShowWarning(std::to_string(repaired.Count()) + (repaired.Count() == 1 ? " value" : " values") +

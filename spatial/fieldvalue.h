@@ -35,5 +35,13 @@ bool IsNullDate(std::string_view raw);
 // True when raw is eight digits, read as YYYYMMDD (no check of the month or day).
 bool IsEightDigitDate(std::string_view raw);
 
+// The day of a date, counted from 1970-01-01 in the proleptic Gregorian calendar. A date is
+// eight digits YYYYMMDD naming a day of the calendar; anything else (20240230, 20231340,
+// "2024-1-1", the null date) is no date: false, day untouched. Every reader of a date value
+// (classes, time, the text it is written as) goes by this one rule.
+bool DayOfDate(std::string_view raw, long& day);
+// True for a date that names a day of the calendar, as DayOfDate reads it.
+bool IsCalendarDate(std::string_view raw);
+
 // Appends an eight-digit date as YYYY-MM-DD.
 void AppendIsoDate(std::string_view raw, std::string& out);

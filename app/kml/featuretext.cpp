@@ -83,10 +83,11 @@ bool CFeatureText::AppendValue(const std::string& raw, FieldKind kind, Markup ma
             break;
         case FieldKind::Date:
             if (IsNullDate(raw)) return false;
-            if (IsEightDigitDate(raw)) {
+            if (IsCalendarDate(raw)) {
                 AppendIsoDate(raw, out);
                 return true;
             }
+            // No day of the calendar: no date, written as the table holds it.
             break;
         case FieldKind::Logical:
             switch (LogicalOf(raw)) {

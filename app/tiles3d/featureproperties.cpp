@@ -3,13 +3,12 @@
 #include <cstring>
 
 #include "platform/textdecoder.h"
+#include "spatial/fieldvalue.h"
 #include "spatial/records.h"
 
 namespace {
 
 bool AllOf(const std::string& text, char c) { return text.find_first_not_of(c) == std::string::npos; }
-
-bool AllDigits(const std::string& text) { return text.find_first_not_of("0123456789") == std::string::npos; }
 
 }  // namespace
 
@@ -55,7 +54,8 @@ bool CFeatureProperties::ValueOf(const std::string& raw, char letter, std::strin
             return true;
         case 'D':
             if (raw.empty() || AllOf(raw, '0')) return false;
-            if (raw.size() == 8 && AllDigits(raw)) {
+            // A date that is no day of the calendar is no date: its text as stored.
+            if (IsCalendarDate(raw)) {
                 out = raw.substr(0, 4) + '-' + raw.substr(4, 2) + '-' + raw.substr(6, 2);
                 return true;
             }

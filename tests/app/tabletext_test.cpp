@@ -167,4 +167,26 @@ TEST(TableText, EqualBreaksOverTheWidestRangeStayWithinIt) {
     EXPECT_EQ(classes, 5u) << legend;
 }
 
+// A date that is no day of the calendar is no date everywhere: no class (it is "no value"),
+// its stored text as an attribute, and one warning that names the records.
+TEST(TableText, ImpossibleDatesAreNoDates) {
+    TestDir dir;
+    WriteLayer(dir, {{"BUILT", 'D', 8, 0}},
+               {{"20240230"}, {"20240229"}, {"20240431"}, {"20231340"}, {"20240301"}});
+    ConversionRequest r = Request(dir);
+    r.colorBy = "BUILT";
+    r.classes = 2;
+    r.attributes = true;
+    RecordingSink sink;
+    const std::string doc = Convert(r, sink);
+    const std::string legend = FirstDescription(doc);
+    EXPECT_NE(legend.find("2024-02-29 to 2024-03-01 (2)"), std::string::npos) << legend;
+    EXPECT_NE(legend.find("(no value) (3)"), std::string::npos) << legend;
+    for (const char* value : {">20240230<", ">2024-02-29<", ">20240431<", ">20231340<", ">2024-03-01<"})
+        EXPECT_NE(doc.find(std::string("<SimpleData name=\"BUILT\"") + value), std::string::npos) << value;
+    EXPECT_EQ(sink.warnings, (std::vector<std::string>{
+                                 "3 records hold a date that is no day of the calendar, read as no date (an "
+                                 "attribute keeps its stored text): record 0, record 2, record 3"}));
+}
+
 }  // namespace

@@ -59,4 +59,25 @@ TEST(FieldValue, EightDigitDatesAreWrittenWithDashes) {
     EXPECT_EQ(out, "at 1999-12-31");
 }
 
+// A date is a day of the calendar or no date: one rule for every reader of a date value.
+TEST(FieldValue, ADateIsADayOfTheCalendarOrNone) {
+    struct Case {
+        const char* raw;
+        bool date;
+        long day;  // from 1970-01-01
+    };
+    const Case cases[] = {
+        {"19700101", true, 0},     {"20240229", true, 19782},  {"20000229", true, 11016}, {"19691231", true, -1},
+        {"20241231", true, 20088}, {"20240230", false, 0},     {"20240431", false, 0},    {"20231340", false, 0},
+        {"20230229", false, 0},    {"19000229", false, 0},     {"20240100", false, 0},    {"20240001", false, 0},
+        {"00000000", false, 0},    {"", false, 0},             {"2024-1-1", false, 0},    {"2024013x", false, 0},
+    };
+    for (const Case& c : cases) {
+        long day = 12345;
+        EXPECT_EQ(DayOfDate(c.raw, day), c.date) << c.raw;
+        EXPECT_EQ(day, c.date ? c.day : 12345) << c.raw;
+        EXPECT_EQ(IsCalendarDate(c.raw), c.date) << c.raw;
+    }
+}
+
 }  // namespace
