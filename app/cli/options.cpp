@@ -149,7 +149,8 @@ const std::vector<CliOption>& Options() {
              return ParseWebColour(v, kml) ? std::string() : std::string("--color takes #RRGGBB or #RRGGBBAA");
          },
          {"fill every polygon with this colour, #RRGGBB or #RRGGBBAA; the",
-          "outline takes it too, opaque, unless --line-color is given"}},
+          "outline takes it too, opaque, unless --line-color is given"},
+         nullptr, "--color-by", "the field's colours fill the polygons"},
         {"--line-color", "COLOR", OptionTakes::Value, "a colour",
          [](CommandLine& l, const std::string* value) {
              const std::string& v = *value;
@@ -178,7 +179,8 @@ const std::vector<CliOption>& Options() {
              return WholeNumber(v, 2, 12, l.request.classes) ? std::string()
                                                              : std::string("--classes takes a number from 2 to 12");
          },
-         {"classes of a numeric or date field, 2 to 12 (default 5)"}},
+         {"classes of a numeric or date field, 2 to 12 (default 5)"},
+         "--color-by", nullptr, "only a field's values are classed"},
         {"--breaks", "quantile|equal", OptionTakes::Value, "quantile or equal",
          [](CommandLine& l, const std::string* value) {
              const std::string& v = *value;
@@ -192,7 +194,8 @@ const std::vector<CliOption>& Options() {
              return std::string();
          },
          {"classes of equal numbers of features (quantile, the default) or",
-          "of equal steps between the least and the greatest value"}},
+          "of equal steps between the least and the greatest value"},
+         "--color-by", nullptr, "only a field's values are classed"},
         {"--tiles", nullptr, OptionTakes::Nothing, nullptr,
          SetRequest<&ConversionRequest::tiles>,
          {"for a .kmz target: cut the document into a quadtree of tiles,",
@@ -206,7 +209,8 @@ const std::vector<CliOption>& Options() {
                         ? std::string()
                         : std::string("--tile-size takes a number of placemarks from 1 to 1000000");
          },
-         {"placemarks in one tile (default 2000)"}},
+         {"placemarks in one tile (default 2000)"},
+         "--tiles", nullptr, "without tiles there is no tile to size"},
         {"--all", nullptr, OptionTakes::Nothing, nullptr,
          Set<&CommandLine::all>,
          {"every field, decoded, with its type, width and decimals"}},
@@ -215,6 +219,28 @@ const std::vector<CliOption>& Options() {
 }
 
 std::string UnexpectedArgument(const std::string& word) { return "unexpected argument " + word; }
+
+bool Given(const CommandLine& line, const char* name) {
+    for (const std::string& option : line.given) {
+        if (option == name) return true;
+    }
+    return false;
+}
+
+// The usage error of the first option given that would do nothing beside the others; empty
+// when every one counts.
+std::string Combination(const CommandLine& line) {
+    for (const std::string& name : line.given) {
+        for (const CliOption& option : Options()) {
+            if (name != option.name) continue;
+            if (option.onlyWith && !Given(line, option.onlyWith))
+                return name + " needs " + option.onlyWith + ": " + option.because;
+            if (option.notWith && Given(line, option.notWith))
+                return name + " does nothing with " + option.notWith + ": " + option.because;
+        }
+    }
+    return std::string();
+}
 
 std::string Padded(std::string text, std::size_t width) {
     if (text.size() < width) text.append(width - text.size(), ' ');
@@ -333,6 +359,7 @@ std::string ParseCommandLine(const CliCommand& command, int argc, const char* co
             if (given) value = argv[++i];
             const std::string error = option->apply(line, given ? &value : nullptr);
             if (!error.empty()) return error;
+            line.given.push_back(option->name);
             continue;
         }
         const bool full = line.paths.size() >= command.places;
@@ -343,7 +370,9 @@ std::string ParseCommandLine(const CliCommand& command, int argc, const char* co
         if (word.empty() && command.emptyPathIsNone) continue;
         line.paths.push_back(word);
     }
-    return command.complete(line);
+    const std::string incomplete = command.complete(line);
+    if (!incomplete.empty()) return incomplete;
+    return Combination(line);
 }
 
 std::string UsageText() {

@@ -13,6 +13,7 @@ struct CommandLine {
     bool quiet = false;         // convert: no progress bar
     bool all = false;           // fields: every field, described
     std::vector<std::string> paths;  // the command's paths, in order
+    std::vector<std::string> given;  // the options given, in order
 };
 
 // What an option takes after it.
@@ -31,6 +32,11 @@ struct CliOption {
     // the value is none.
     std::string (*apply)(CommandLine& line, const std::string* value);
     std::vector<const char*> help;  // lines of its description in --help
+    // An option that would do nothing in the given combination is a usage error: one that
+    // works only beside onlyWith, or that notWith overrides. because says why.
+    const char* onlyWith = nullptr;
+    const char* notWith = nullptr;
+    const char* because = nullptr;
 };
 
 struct CliCommand {

@@ -149,6 +149,18 @@ TEST(Cli, WordsOfACommandLineByTheTable) {
          "--tile-size takes a number of placemarks from 1 to 1000000"},
         {"tiles of a flat document", {"convert", "a.shp", "a.kml", "--tiles"},
          "--tiles needs a .kmz target, an archive to hold the tiles"},
+        // An option that would do nothing beside the others is refused, with the reason.
+        {"a tile size without tiles", {"convert", "a.shp", "a.kmz", "--tile-size", "5"},
+         "--tile-size needs --tiles: without tiles there is no tile to size"},
+        {"classes without a field to colour by", {"convert", "a.shp", "a.kml", "--classes", "3"},
+         "--classes needs --color-by: only a field's values are classed"},
+        {"breaks without a field to colour by", {"convert", "a.shp", "a.kml", "--breaks", "equal"},
+         "--breaks needs --color-by: only a field's values are classed"},
+        {"one colour and colours by a field", {"convert", "a.shp", "a.kml", "--color-by", "F", "--color", "#112233"},
+         "--color does nothing with --color-by: the field's colours fill the polygons"},
+        {"each beside what it needs", {"convert", "a.shp", "a.kmz", "--tile-size", "5", "--tiles", "--classes", "3",
+                                       "--breaks", "equal", "--color-by", "F", "--line-color", "#000000",
+                                       "--opacity", "0.5"}, ""},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"vantrel-cli"};
