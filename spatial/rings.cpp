@@ -110,6 +110,15 @@ void CRingOrganiser::OrganiseOneRing(const CoordinateView& rings) {
     m_order[0] = 0;
 }
 
+bool AllFinite(const CoordinateView& rings) {
+    for (int r = 0; r < rings.partCount; ++r) {
+        for (int i = rings.Begin(r), end = rings.End(r); i < end; ++i) {
+            if (!std::isfinite(rings.x[i]) || !std::isfinite(rings.y[i])) return false;
+        }
+    }
+    return true;
+}
+
 void CRingOrganiser::Organise(const CoordinateView& rings) {
     const int n = rings.partCount;
     // Most features are one ring: nothing to group, only its facts to know.

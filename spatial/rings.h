@@ -18,6 +18,9 @@ double TwiceSignedArea(const CoordinateView& rings, int ring, int count);
 bool AreaSignIsSettled(const CoordinateView& rings, int ring, int count, double tolerance,
                        double* twiceArea = nullptr);
 
+// True when every vertex of every ring is a finite number (no NaN, no infinity).
+bool AllFinite(const CoordinateView& rings);
+
 // Groups the rings of one feature into polygons. Reuses its buffers from feature to
 // feature, so a run allocates only while it meets features bigger than any before.
 //
@@ -32,7 +35,9 @@ public:
     // Groups the rings, the parts of the view; afterwards PolygonCount polygons are known.
     void Organise(const CoordinateView& rings);
 
-    // True when every vertex of every ring is a finite number.
+    // True when every vertex of every ring is a finite number, and so is every ring's area:
+    // vertices some 1e154 apart or more make it overflow, and the ring's direction is then
+    // not known (AllFinite tells the two causes apart).
     bool Finite() const { return m_finite; }
     // The ring's vertices without the one that closes it (a last vertex equal to the first).
     int OpenCount(int ring) const { return m_facts[static_cast<std::size_t>(ring)].open; }

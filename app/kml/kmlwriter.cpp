@@ -135,6 +135,7 @@ void CPlacemarkWriter::WriteRing(int ring, std::string_view head, std::string_vi
 const char* LeftOutReason(PlacemarkResult result) {
     switch (result) {
         case PlacemarkResult::NotFinite: return "a coordinate is not a finite number";
+        case PlacemarkResult::OutOfRange: return "a coordinate is out of range";
         case PlacemarkResult::NoRing: return "no ring has three vertices";
         case PlacemarkResult::Written:
         case PlacemarkResult::NotTransformed: break;
@@ -217,7 +218,9 @@ PlacemarkResult CPlacemarkWriter::WriteStored(double height, const PlacemarkText
 PlacemarkResult CPlacemarkWriter::WriteOrganised(double height, const PlacemarkText& text) {
     // Orientation is the stored coordinates' own, so rings are organised before transforming.
     m_organiser.Organise(m_rings);
-    if (!m_organiser.Finite()) return PlacemarkResult::NotFinite;
+    // Every finite number can be written (FormatFixed6 has room for DBL_MAX); what stops
+    // finite ones is an area that overflows, whose sign says nothing.
+    if (!m_organiser.Finite()) return AllFinite(m_rings) ? PlacemarkResult::OutOfRange : PlacemarkResult::NotFinite;
     int drawn = 0;
     for (int k = 0; k < m_organiser.PolygonCount(); ++k) {
         if (m_organiser.Drawable(m_organiser.PolygonRings(k)[0])) ++drawn;

@@ -46,6 +46,7 @@ void WriteUtf8Text(IByteSink& out, std::string_view text);
 enum class PlacemarkResult {
     Written,
     NotFinite,       // left out: a coordinate is not a finite number
+    OutOfRange,      // left out: finite coordinates so far apart that the rings cannot be told
     NoRing,          // left out: no ring has the three vertices a LinearRing needs
     NotTransformed,  // a vertex does not transform: the run cannot go on
 };

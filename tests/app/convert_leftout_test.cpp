@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -73,6 +74,30 @@ TEST(ConvertLeftOut, FeaturesTheOrganisedLayoutCannotDrawAreNamedInOneWarning) {
     EXPECT_EQ(Count(doc, "<Placemark>"), 2);
     EXPECT_EQ(doc.find("nan"), std::string::npos);
     EXPECT_EQ(doc.find("inf"), std::string::npos);
+}
+
+// Finite coordinates are written whatever their size, unless they lie so far apart that a
+// ring's area overflows and its direction cannot be told: then the feature is left out as out
+// of range, not as no finite number.
+TEST(ConvertLeftOut, CoordinatesTooFarApartAreOutOfRange) {
+    TestDir dir;
+    std::vector<Shape> shapes(4);
+    shapes[0].parts = {Rectangle(0, 0, 1, 1)};
+    shapes[1].parts = {Rectangle(0, 0, 1e299, 1e299)};
+    shapes[2].parts = {Rectangle(0, 0, 1, 1), Rectangle(-1e299, -1e299, 1e299, 1e299)};
+    shapes[3].parts = {Rectangle(1e299, 0, 1e299 + 1e284, 1)};
+    ASSERT_TRUE(shapewriter::WriteShapes(dir.File("f.shp"), shapewriter::kPolygon, shapes));
+    RecordingSink sink;
+    ASSERT_EQ(RunConversion(Request(dir), sink), ConversionOutcome::Written);
+    ASSERT_EQ(sink.warnings.size(), 2u);
+    EXPECT_EQ(sink.warnings[1], "2 features are left out of the document: record 1 (a coordinate is out of range), "
+                                "record 2 (a coordinate is out of range)");
+    const std::string doc = ReadFileBytes(dir.File("f.kml"));
+    EXPECT_EQ(Count(doc, "<Placemark>"), 2);
+    char x[400];
+    std::snprintf(x, sizeof x, "%.6f", 1e299);
+    EXPECT_NE(doc.find("\r\n" + std::string(x) + ",0.000000,5.000000\r\n"), std::string::npos)
+        << "a coordinate of 1e299 is written in full";
 }
 
 TEST(ConvertLeftOut, StoredLayoutWritesEveryFeatureAsItAlwaysHas) {
