@@ -385,12 +385,22 @@ void CVantrelDlg::CreateControls() {
 
 void CVantrelDlg::AlignLabels() {
     const int gap = MapDialogRect(QRect(0, 0, kLabelGap, 0), fontMetrics()).width();
+    const QList<QWidget*> controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         const QWidget* control = label->buddy();
         if (control == nullptr) continue;
         const int width = std::max(label->width(), label->sizeHint().width());
         label->setGeometry(control->x() - gap - width, control->y(), width, control->height());
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // A label that a language makes longer takes its room from the control before it
+        // in the row ("x(X)" from the height list).
+        for (QWidget* before : controls) {
+            if (before == label || before == control || qobject_cast<QGroupBox*>(before) ||
+                !before->geometry().intersects(label->geometry()) || before->x() >= label->x()) {
+                continue;
+            }
+            before->resize(label->x() - gap - before->x(), before->height());
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -2288,6 +2289,11 @@ void VantrelDlgTest::labelsLineUpWithTheirControls() {
         QVERIFY2(gap >= 0 && gap <= f.dialog.fontMetrics().averageCharWidth(), qPrintable(name));
         QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(name));
         QVERIFY2(label->x() >= 0, qPrintable(name));
+        for (QWidget* other : f.dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other == label || qobject_cast<QGroupBox*>(other) || other->isHidden()) continue;
+            QVERIFY2(!other->geometry().intersects(label->geometry()),
+                     qPrintable(name + QStringLiteral(" over ") + other->objectName()));
+        }
     }
     QCOMPARE(labels, 10);
 }
@@ -2403,10 +2409,16 @@ void VantrelDlgTest::dialogSpeaksGermanAndKorean() {
         f.button(IDOK)->setFocus();
         QTest::keyClick(&f.dialog, Qt::Key_K, Qt::AltModifier);
         QCOMPARE(QApplication::focusWidget(), f.dialog.GetDlgItem(IDC_KML_PATH));
-        // The labels and the number boxes keep their room in the longer texts.
+        // The labels keep their room in the longer texts, over no other control.
+        const QList<QWidget*> controls = f.dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
         for (QLabel* label : f.dialog.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
             QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
             QVERIFY2(f.dialog.rect().contains(label->geometry()), qPrintable(label->text()));
+            for (QWidget* other : controls) {
+                if (other == label || qobject_cast<QGroupBox*>(other) || other->isHidden()) continue;
+                QVERIFY2(!other->geometry().intersects(label->geometry()),
+                         qPrintable(label->text() + QStringLiteral(" over ") + other->objectName()));
+            }
         }
         // The question in the same language.
         f.edit(IDC_SCALE)->setText(QStringLiteral("0,5"));
