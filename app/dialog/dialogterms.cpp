@@ -71,6 +71,14 @@ QString MnemonicText(const QString& text, const QLocale& locale) {
     return text;
 }
 
+QString ControlName(const QString& label) {
+    const qsizetype key = label.lastIndexOf(QStringLiteral("(&"));
+    if (key >= 0 && key + 4 == label.size() && label.endsWith(QLatin1Char(')'))) {
+        return WithoutMnemonic(label.left(key)).trimmed();
+    }
+    return WithoutMnemonic(label);
+}
+
 QString WithoutMnemonic(const QString& text) {
     QString shown;
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -39,3 +39,7 @@ QString MnemonicText(const QString& text, const QLocale& locale);
 // The text as the user reads it: the '&' that marks a key left out ("(&S)" as "(S)"), a
 // doubled one kept as one.
 QString WithoutMnemonic(const QString& text);
+
+// The name of a control by its label, as a sentence names it: without its key, also where
+// the key follows the text ("SHP 파일(&S)" as "SHP 파일").
+QString ControlName(const QString& label);

@@ -1,5 +1,6 @@
 #include "app/dialog/vantreldlg.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QByteArray>
 #include <QCheckBox>
@@ -278,7 +279,6 @@ void CVantrelDlg::CreateControls() {
     m_names = combo(IDC_NAME_FIELD, QRect(59, 104, 98, 13));
     m_attributes = check(IDC_ATTRIBUTES, QT_TR_NOOP("&Attributes"), QRect(169, 107, 48, 8));
     QLabel* encodingLabel = label(QT_TR_NOOP("&Encoding"), QRect(25, 124, 31, 8));
-    m_encodingLabel = encodingLabel;
     m_encoding = combo(IDC_ENCODING, QRect(59, 121, 98, 13));
     m_colourLabel = label(QT_TR_NOOP("&Colour"), QRect(33, 141, 23, 8));
     m_fillColour = button(IDC_FILL_COLOUR, "", QRect(59, 138, 60, 15));
@@ -349,6 +349,11 @@ void CVantrelDlg::CreateControls() {
     }
 
     AlignLabels();
+
+    // The controls that do what an option of the command line does, by their labels.
+    m_optionControls = {{"--field", fieldsLabel},         {"--tiles", m_tiles},         {"--name", namesLabel},
+                        {"--attributes", m_attributes},   {"--encoding", encodingLabel}, {"--color", m_colourLabel},
+                        {"--color-by", colourByLabel},    {"--classes", classesLabel}};
 
     // The tab stops as the controls lie, row by row from the top, each row from the left;
     // the buttons below the rows last. The two mode buttons are one group: Tab reaches the
@@ -584,8 +589,11 @@ void CVantrelDlg::OnConvert() {
     m_boxesAtOk.shpEmpty = m_shpPath->text().isEmpty();
     m_boxesAtOk.kmlEmpty = m_kmlPath->text().isEmpty();
     m_boxesAtOk.noFieldChosen = request.mode == HeightMode::Field && m_fields->currentIndex() < 0;
-    m_boxesAtOk.controls = {{"--tiles", WithoutMnemonic(m_tiles->text())},
-                            {"--encoding", WithoutMnemonic(m_encodingLabel->text())}};
+    for (const auto& [option, control] : m_optionControls) {
+        const auto* label = qobject_cast<const QLabel*>(control);
+        const auto* button = qobject_cast<const QAbstractButton*>(control);
+        m_boxesAtOk.controls.push_back({option, ControlName(label ? label->text() : button->text())});
+    }
 
     m_closeWhenStopped = false;
     ShowRunning(true);

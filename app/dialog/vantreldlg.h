@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/dialog/colourchooser.h"
@@ -145,7 +146,6 @@ private:
     QCheckBox* m_attributes = nullptr;     // 1012
     QComboBox* m_encoding = nullptr;       // 1013: "(automatic)", then the usual encodings
     QLabel* m_colourLabel = nullptr;
-    QLabel* m_encodingLabel = nullptr;
     QPushButton* m_fillColour = nullptr;   // 1014
     QPushButton* m_defaultColour = nullptr;  // 1015
     QComboBox* m_colourBy = nullptr;       // 1016: "(none)", then every field
@@ -163,6 +163,9 @@ private:
 
     std::unique_ptr<CConversionRun> m_run;
     DialogBoxes m_boxesAtOk;  // what the boxes held when OK started the run
+    // Each option of the command line the conversion's advice may name, and the control
+    // (a label, or a button of its own text) that does what it does.
+    std::vector<std::pair<const char*, QWidget*>> m_optionControls;
     bool m_running = false;
     bool m_closeWhenStopped = false;
     bool m_busyPointer = false;

@@ -2206,6 +2206,14 @@ void VantrelDlgTest::optionsAreNamedByTheirControls_data() {
                                  "that is wrong"
                               << "the table's text is read as UTF-8, a guess; name its encoding with \"Encoding\" "
                                  "if that is wrong";
+    QTest::newRow("columns named apart")
+        << "warning"
+        << "1 column has the name of a column before it and is named apart in the document: HEIGHT as HEIGHT_2; "
+           "--name, --field, --color-by and --attributes take that name too"
+        << "1 column has the name of a column before it and is named apart in the document: HEIGHT as HEIGHT_2; "
+           "\"Name\", \"Height Fileds\", \"Colour by\" and \"Attributes\" take that name too";
+    QTest::newRow("a colour and colours by a field") << "warning" << "--color is not for --color-by"
+                                                     << "\"Colour\" is not for \"Colour by\"";
     QTest::newRow("in a reason") << "failure" << "/data/a.dbf: see --encoding"
                                  << "/data/a.dbf: see \"Encoding\"";
     QTest::newRow("another option's start") << "warning" << "with --tiles-size or --tile-size"
@@ -2219,8 +2227,15 @@ void VantrelDlgTest::optionsAreNamedByTheirControls() {
     QFETCH(QString, kind);
     QFETCH(QString, text);
     QFETCH(QString, shown);
+    // A sentence names a control by its label without the key.
+    QCOMPARE(ControlName(QStringLiteral("SHP 파일(&S)")), QStringLiteral("SHP 파일"));
+    QCOMPARE(ControlName(QStringLiteral("Colour &by")), QStringLiteral("Colour by"));
+    QCOMPARE(ControlName(QStringLiteral("R&&D")), QStringLiteral("R&D"));
     DialogBoxes boxes;
-    boxes.controls = {{"--tiles", QStringLiteral("Tiles")}, {"--encoding", QStringLiteral("Encoding")}};
+    boxes.controls = {{"--field", QStringLiteral("Height Fileds")}, {"--tiles", QStringLiteral("Tiles")},
+                      {"--name", QStringLiteral("Name")},           {"--attributes", QStringLiteral("Attributes")},
+                      {"--encoding", QStringLiteral("Encoding")},    {"--color", QStringLiteral("Colour")},
+                      {"--color-by", QStringLiteral("Colour by")},   {"--classes", QStringLiteral("Classes")}};
     const bool warning = kind == QLatin1String("warning");
     std::vector<SinkCall> calls = {
         warning ? SinkCall{SinkCall::Kind::Warning, Utf8(text), std::string()}
@@ -2354,16 +2369,18 @@ void VantrelDlgTest::dialogSpeaksGermanAndKorean_data() {
     QTest::addColumn<QString>("close");
     QTest::addColumn<QString>("completed");
     QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("tiles");  // as the advice names the control
     QTest::newRow("German") << "de_DE"
                             << QStringList({"&SHP-Datei", "Höhen&felder", "&KML-Datei", "Höhen&wert",
                                             "https://vantrel.example", "&x", "&Name", "&Zeichensatz", "Fa&rbe",
                                             "Farbe na&ch", "K&lassen"})
-                            << "Schließen" << "Abgeschlossen" << "Der Faktor 0,5 wird als 0 gelesen. Trotzdem umwandeln?";
+                            << "Schließen" << "Abgeschlossen" << "Der Faktor 0,5 wird als 0 gelesen. Trotzdem umwandeln?"
+                            << "Kacheln";
     QTest::newRow("Korean") << "ko_KR"
                             << QStringList({"SHP 파일(&S)", "높이 필드(&F)", "KML 파일(&K)", "높이 값(&V)",
                                             "https://vantrel.example", "x(&X)", "이름(&N)", "인코딩(&E)", "색(&C)",
                                             "색 기준(&B)", "계급 수(&L)"})
-                            << "닫기" << "완료" << "배율 0,5은(는) 0(으)로 읽힙니다. 그래도 변환할까요?";
+                            << "닫기" << "완료" << "배율 0,5은(는) 0(으)로 읽힙니다. 그래도 변환할까요?" << "타일";
 }
 
 // The dialog's own texts in the user's language, loaded by the locale as Startup does it;
@@ -2374,6 +2391,7 @@ void VantrelDlgTest::dialogSpeaksGermanAndKorean() {
     QFETCH(QString, close);
     QFETCH(QString, completed);
     QFETCH(QString, question);
+    QFETCH(QString, tiles);
     // Startup loaded the user's own, where the program has it.
     if (QLocale::system().language() == QLocale::German) QCOMPARE(startupClose, QStringLiteral("Schließen"));
     if (QLocale::system().language() == QLocale::English) QCOMPARE(startupClose, QStringLiteral("Close"));
@@ -2426,6 +2444,15 @@ void VantrelDlgTest::dialogSpeaksGermanAndKorean() {
         f.questions.answer = false;
         QTest::mouseClick(f.button(IDOK), Qt::LeftButton);
         QCOMPARE(f.questions.asked, QStringList({question}));
+        // The advice names the control as the user reads it.
+        f.dialog.SetConverter([](const ConversionRequest&, IMessageSink& sink) {
+            sink.ShowWarning("a .kmz target with --tiles cuts it into tiles");
+            sink.ShowMessage(msg::kCompleted);
+            return ConversionOutcome::Written;
+        });
+        f.questions.answer = true;
+        QVERIFY(f.convert());
+        QCOMPARE(f.sink.warnings, QStringList({"a .kmz target with \"" + tiles + "\" cuts it into tiles"}));
     }
 }
 
