@@ -36,6 +36,16 @@ bool AppendCheckedUtf8(std::string_view text, std::string& out) {
     std::size_t n = text.size();
     bool replaced = false;
     while (n > 0) {
+        // Table text is mostly ASCII: a run of characters XML allows goes out in one piece.
+        std::size_t run = 0;
+        while (run < n && p[run] < 0x80 && (p[run] >= 0x20 || p[run] == 0x09 || p[run] == 0x0A || p[run] == 0x0D))
+            ++run;
+        if (run > 0) {
+            out.append(reinterpret_cast<const char*>(p), run);
+            p += run;
+            n -= run;
+            continue;
+        }
         const std::size_t length = Utf8SequenceLength(p, n);
         if (length == 0 || !AllowedInXml(CodePoint(p, length))) {
             out.append(kReplacement);
