@@ -52,17 +52,6 @@ constexpr std::size_t kChunkSize = 64 * 1024;
 CPlacemarkWriter::CPlacemarkWriter(IByteSink& out, RingLayout layout, CWgs84Transform* transform)
     : m_out(out), m_layout(layout), m_transform(transform), m_chunk(kChunkSize) {}
 
-void CPlacemarkWriter::Put(std::string_view text) {
-    if (text.empty()) return;
-    if (m_used + text.size() > m_chunk.size()) FlushChunk();
-    if (text.size() > m_chunk.size()) {
-        m_out.Write(text);
-        return;
-    }
-    std::memcpy(m_chunk.data() + m_used, text.data(), text.size());
-    m_used += text.size();
-}
-
 void CPlacemarkWriter::FlushChunk() {
     if (m_used == 0) return;
     m_out.Write(std::string_view(m_chunk.data(), m_used));

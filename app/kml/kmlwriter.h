@@ -2,6 +2,7 @@
 // The pieces of the KML document and the writer through which every piece passes. The
 // document is UTF-8 without a byte-order mark; every line ends in CR LF except the last,
 // which ends with "</kml>".
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,7 +104,16 @@ private:
     void PutPlacemarkStart(const PlacemarkText& text, bool polygon);
     // The placemark is put together in m_chunk and goes to the file in few large pieces.
     // The document's pieces and vertex lines are ASCII, so they need no conversion.
-    void Put(std::string_view text);
+    void Put(std::string_view text) {
+        if (text.empty()) return;
+        if (m_used + text.size() > m_chunk.size()) FlushChunk();
+        if (text.size() > m_chunk.size()) {
+            m_out.Write(text);
+            return;
+        }
+        std::memcpy(m_chunk.data() + m_used, text.data(), text.size());
+        m_used += text.size();
+    }
     void FlushChunk();
 
     IByteSink& m_out;
