@@ -87,7 +87,9 @@ constexpr GeoRect kEverywhere{-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
 
 // The British grid's datum has several ways to WGS 84, chosen point by point; within Great
 // Britain PROJ takes the most accurate, OSGB36 to WGS 84 (6): the area is its area of use as
-// PROJ puts it in the grid, 2 km inside all round.
+// PROJ puts it in the grid, 2 km inside all round (and so for NAD83(HARN) in Washington). The
+// state planes in US feet take NAD83 to WGS 84 (1) everywhere while none of the HPGN grids of
+// their states is installed.
 const DatumSystem kDatumSystems[] = {
     {"PROJCS[\"British_National_Grid\",GEOGCS[\"GCS_OSGB_1936\",DATUM[\"D_OSGB_1936\",SPHEROID[\"Airy_"
      "1830\",6377563.396,299.3249646]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
@@ -288,6 +290,211 @@ const DatumSystem kDatumSystems[] = {
      "+proj=pipeline +step +inv +proj=stere +lat_0=-90 +lat_ts=-71 +lon_0=0 +x_0=0 +y_0=0 "
      "+ellps=WGS84 +step +proj=unitconvert +xy_in=rad +xy_out=deg",
      1, kEverywhere, ""},
+    {"PROJCS[\"NAD_1983_StatePlane_California_V_FIPS_0405_Feet\",GEOGCS[\"GCS_North_American_1983\",DA"
+     "TUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich"
+     "\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Lambert_Conformal_Conic\"],PARAMETER["
+     "\"False_Easting\",6561666.667],PARAMETER[\"False_Northing\",1640416.667],PARAMETER[\"Central_Mer"
+     "idian\",-118.0],PARAMETER[\"Standard_Parallel_1\",35.4666666666667],PARAMETER[\"Standard_Paralle"
+     "l_2\",34.0333333333333],PARAMETER[\"Latitude_Of_Origin\",33.5],UNIT[\"US survey foot\",0.3048006"
+     "09601219]]",
+     "NAD83 / California zone 5 (ftUS)",
+     "+proj=pipeline +step +proj=unitconvert +xy_in=us-ft +xy_out=m +step +inv +proj=lcc +lat_0=33.5 "
+     "+lon_0=-118 +lat_1=35.4666666666667 +lat_2=34.0333333333333 +x_0=2000000.0001016 "
+     "+y_0=500000.0001016 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad +xy_out=deg",
+     0.30480060960121924, kEverywhere, "us_noaa_cshpgn.tif cshpgn.gsb us_noaa_nvhpgn.tif nvhpgn.gsb "
+     "us_noaa_azhpgn.tif azhpgn.gsb"},
+    {"PROJCS[\"NAD_1983_StatePlane_California_III_FIPS_0403_Feet\",GEOGCS[\"GCS_North_American_1983\","
+     "DATUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwi"
+     "ch\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Lambert_Conformal_Conic\"],PARAMETER"
+     "[\"False_Easting\",6561666.667],PARAMETER[\"False_Northing\",1640416.667],PARAMETER[\"Central_Me"
+     "ridian\",-120.5],PARAMETER[\"Standard_Parallel_1\",38.4333333333333],PARAMETER[\"Standard_Parall"
+     "el_2\",37.0666666666667],PARAMETER[\"Latitude_Of_Origin\",36.5],UNIT[\"US survey foot\",0.304800"
+     "609601219]]",
+     "NAD83 / California zone 3 (ftUS)",
+     "+proj=pipeline +step +proj=unitconvert +xy_in=us-ft +xy_out=m +step +inv +proj=lcc +lat_0=36.5 "
+     "+lon_0=-120.5 +lat_1=38.4333333333333 +lat_2=37.0666666666667 +x_0=2000000.0001016 "
+     "+y_0=500000.0001016 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad +xy_out=deg",
+     0.30480060960121924, kEverywhere, "us_noaa_cnhpgn.tif cnhpgn.gsb us_noaa_nvhpgn.tif nvhpgn.gsb"},
+    {"PROJCS[\"NAD_1983_StatePlane_Pennsylvania_South_FIPS_3702_Feet\",GEOGCS[\"GCS_North_American_198"
+     "3\",DATUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"Gre"
+     "enwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Lambert_Conformal_Conic\"],PARAM"
+     "ETER[\"False_Easting\",1968500.0],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian"
+     "\",-77.75],PARAMETER[\"Standard_Parallel_1\",40.9666666666667],PARAMETER[\"Standard_Parallel_2\""
+     ",39.9333333333333],PARAMETER[\"Latitude_Of_Origin\",39.3333333333333],UNIT[\"US survey foot\",0."
+     "304800609601219]]",
+     "NAD83 / Pennsylvania South (ftUS)",
+     "+proj=pipeline +step +proj=unitconvert +xy_in=us-ft +xy_out=m +step +inv +proj=lcc "
+     "+lat_0=39.3333333333333 +lon_0=-77.75 +lat_1=40.9666666666667 +lat_2=39.9333333333333 "
+     "+x_0=600000 +y_0=0 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad +xy_out=deg",
+     0.30480060960121924, kEverywhere, "us_noaa_pahpgn.tif pahpgn.gsb us_noaa_nyhpgn.tif nyhpgn.gsb "
+     "us_noaa_wvhpgn.tif wvhpgn.gsb us_noaa_njhpgn.tif njhpgn.gsb "
+     "us_noaa_MD.tif MD us_noaa_ohhpgn.tif ohhpgn.gsb"},
+    {"PROJCS[\"NAD_1983_StatePlane_Florida_East_FIPS_0901_Feet\",GEOGCS[\"GCS_North_American_1983\",DA"
+     "TUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich"
+     "\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"Fal"
+     "se_Easting\",656166.667],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",-81.0]"
+     ",PARAMETER[\"Scale_Factor\",0.999941177],PARAMETER[\"Latitude_Of_Origin\",24.3333333333333],UNIT"
+     "[\"US survey foot\",0.304800609601219]]",
+     "NAD83 / Florida East (ftUS)",
+     "+proj=pipeline +step +proj=unitconvert +xy_in=us-ft +xy_out=m +step +inv +proj=tmerc "
+     "+lat_0=24.3333333333333 +lon_0=-81 +k=0.999941177 +x_0=200000.0001016 +y_0=0 +ellps=GRS80 +step "
+     "+proj=unitconvert +xy_in=rad +xy_out=deg",
+     0.30480060960121924, kEverywhere, "us_noaa_FL.tif FL us_noaa_gahpgn.tif gahpgn.gsb"},
+    {"PROJCS[\"NAD_1983_StatePlane_Illinois_East_FIPS_1201_Feet\",GEOGCS[\"GCS_North_American_1983\",D"
+     "ATUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwic"
+     "h\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"Fa"
+     "lse_Easting\",984250.0],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",-88.333"
+     "3333333333],PARAMETER[\"Scale_Factor\",0.999975],PARAMETER[\"Latitude_Of_Origin\",36.66666666666"
+     "67],UNIT[\"US survey foot\",0.304800609601219]]",
+     "NAD83 / Illinois East (ftUS)",
+     "+proj=pipeline +step +proj=unitconvert +xy_in=us-ft +xy_out=m +step +inv +proj=tmerc "
+     "+lat_0=36.6666666666667 +lon_0=-88.3333333333333 +k=0.999975 +x_0=300000 +y_0=0 +ellps=GRS80 "
+     "+step +proj=unitconvert +xy_in=rad +xy_out=deg",
+     0.30480060960121924, kEverywhere, "us_noaa_ilhpgn.tif ilhpgn.gsb us_noaa_kyhpgn.tif kyhpgn.gsb "
+     "us_noaa_inhpgn.tif inhpgn.gsb us_noaa_mihpgn.tif mihpgn.gsb "
+     "us_noaa_mohpgn.tif mohpgn.gsb us_noaa_WI.tif WI"},
+    {"PROJCS[\"NAD_1983_HARN_StatePlane_Washington_North_FIPS_4601_Feet\",GEOGCS[\"GCS_North_American_"
+     "1983_HARN\",DATUM[\"D_North_American_1983_HARN\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]]"
+     ",PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Lambert_Conformal_C"
+     "onic\"],PARAMETER[\"False_Easting\",1640416.667],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"C"
+     "entral_Meridian\",-120.833333333333],PARAMETER[\"Standard_Parallel_1\",48.7333333333333],PARAMET"
+     "ER[\"Standard_Parallel_2\",47.5],PARAMETER[\"Latitude_Of_Origin\",47.0],UNIT[\"US survey foot\","
+     "0.304800609601219]]",
+     "NAD83(HARN) / Washington North (ftUS)",
+     "+proj=pipeline +step +proj=unitconvert +xy_in=us-ft +xy_out=m +step +inv +proj=lcc +lat_0=47 "
+     "+lon_0=-120.833333333333 +lat_1=48.7333333333333 +lat_2=47.5 +x_0=500000.0001016 +y_0=0 "
+     "+ellps=GRS80 +step +proj=push +v_3 +step +proj=cart +ellps=GRS80 +step +proj=helmert +x=-0.991 "
+     "+y=1.9072 +z=0.5129 +rx=-0.0257899075194932 +ry=-0.0096500989602704 +rz=-0.0116599432323421 "
+     "+s=0 +convention=coordinate_frame +step +inv +proj=cart +ellps=WGS84 +step +proj=pop +v_3 +step "
+     "+proj=unitconvert +xy_in=rad +xy_out=deg",
+     0.30480060960121924, {225515, -8444989, 19467322, 5182033}, ""},
+    {"PROJCS[\"NAD_1983_StatePlane_Texas_South_Central_FIPS_4204_Feet\",GEOGCS[\"GCS_North_American_19"
+     "83\",DATUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"Gr"
+     "eenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Lambert_Conformal_Conic\"],PARA"
+     "METER[\"False_Easting\",1968500.0],PARAMETER[\"False_Northing\",13123333.333],PARAMETER[\"Centra"
+     "l_Meridian\",-99.0],PARAMETER[\"Standard_Parallel_1\",30.2833333333333],PARAMETER[\"Standard_Par"
+     "allel_2\",28.3833333333333],PARAMETER[\"Latitude_Of_Origin\",27.8333333333333],UNIT[\"US survey "
+     "foot\",0.304800609601219]]",
+     "NAD83 / Texas South Central (ftUS)",
+     "+proj=pipeline +step +proj=unitconvert +xy_in=us-ft +xy_out=m +step +inv +proj=lcc "
+     "+lat_0=27.8333333333333 +lon_0=-99 +lat_1=30.2833333333333 +lat_2=28.3833333333333 +x_0=600000 "
+     "+y_0=3999999.9998984 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad +xy_out=deg",
+     0.30480060960121924, kEverywhere, "us_noaa_ethpgn.tif ethpgn.gsb us_noaa_wthpgn.tif wthpgn.gsb "
+     "us_noaa_lahpgn.tif lahpgn.gsb"},
+    {"PROJCS[\"NAD_1983_StatePlane_Texas_North_Central_FIPS_4202_Feet\",GEOGCS[\"GCS_North_American_19"
+     "83\",DATUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"Gr"
+     "eenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Lambert_Conformal_Conic\"],PARA"
+     "METER[\"False_Easting\",1968500.0],PARAMETER[\"False_Northing\",6561666.667],PARAMETER[\"Central"
+     "_Meridian\",-98.5],PARAMETER[\"Standard_Parallel_1\",33.9666666666667],PARAMETER[\"Standard_Para"
+     "llel_2\",32.1333333333333],PARAMETER[\"Latitude_Of_Origin\",31.6666666666667],UNIT[\"US survey f"
+     "oot\",0.304800609601219]]",
+     "NAD83 / Texas North Central (ftUS)",
+     "+proj=pipeline +step +proj=unitconvert +xy_in=us-ft +xy_out=m +step +inv +proj=lcc "
+     "+lat_0=31.6666666666667 +lon_0=-98.5 +lat_1=33.9666666666667 +lat_2=32.1333333333333 "
+     "+x_0=600000 +y_0=2000000.0001016 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad +xy_out=deg",
+     0.30480060960121924, kEverywhere, "us_noaa_ethpgn.tif ethpgn.gsb us_noaa_wthpgn.tif wthpgn.gsb "
+     "us_noaa_okhpgn.tif okhpgn.gsb us_noaa_arhpgn.tif arhpgn.gsb "
+     "us_noaa_nmhpgn.tif nmhpgn.gsb us_noaa_lahpgn.tif lahpgn.gsb"},
+    {"PROJCS[\"NAD_1983_StatePlane_Massachusetts_Mainland_FIPS_2001_Feet\",GEOGCS[\"GCS_North_American"
+     "_1983\",DATUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM["
+     "\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Lambert_Conformal_Conic\"],"
+     "PARAMETER[\"False_Easting\",656166.667],PARAMETER[\"False_Northing\",2460625.0],PARAMETER[\"Cent"
+     "ral_Meridian\",-71.5],PARAMETER[\"Standard_Parallel_1\",42.6833333333333],PARAMETER[\"Standard_P"
+     "arallel_2\",41.7166666666667],PARAMETER[\"Latitude_Of_Origin\",41.0],UNIT[\"US survey foot\",0.3"
+     "04800609601219]]",
+     "NAD83 / Massachusetts Mainland (ftUS)",
+     "+proj=pipeline +step +proj=unitconvert +xy_in=us-ft +xy_out=m +step +inv +proj=lcc +lat_0=41 "
+     "+lon_0=-71.5 +lat_1=42.6833333333333 +lat_2=41.7166666666667 +x_0=200000.0001016 +y_0=750000 "
+     "+ellps=GRS80 +step +proj=unitconvert +xy_in=rad +xy_out=deg",
+     0.30480060960121924, kEverywhere, "us_noaa_nehpgn.tif nehpgn.gsb us_noaa_nyhpgn.tif nyhpgn.gsb"},
+    {"PROJCS[\"NAD_1983_StatePlane_New_York_East_FIPS_3101_Feet\",GEOGCS[\"GCS_North_American_1983\",D"
+     "ATUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwic"
+     "h\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"Fa"
+     "lse_Easting\",492125.0],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",-74.5],"
+     "PARAMETER[\"Scale_Factor\",0.9999],PARAMETER[\"Latitude_Of_Origin\",38.8333333333333],UNIT[\"US "
+     "survey foot\",0.304800609601219]]",
+     "NAD83 / New York East (ftUS)",
+     "+proj=pipeline +step +proj=unitconvert +xy_in=us-ft +xy_out=m +step +inv +proj=tmerc "
+     "+lat_0=38.8333333333333 +lon_0=-74.5 +k=0.9999 +x_0=150000 +y_0=0 +ellps=GRS80 +step "
+     "+proj=unitconvert +xy_in=rad +xy_out=deg",
+     0.30480060960121924, kEverywhere, "us_noaa_nyhpgn.tif nyhpgn.gsb us_noaa_nehpgn.tif nehpgn.gsb "
+     "us_noaa_pahpgn.tif pahpgn.gsb us_noaa_njhpgn.tif njhpgn.gsb "
+     "ca_nrc_NA83SCRS.tif NA83SCRS.GSB"},
+    {"PROJCS[\"NAD_1983_StatePlane_New_York_Central_FIPS_3102_Feet\",GEOGCS[\"GCS_North_American_1983"
+     "\",DATUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"Gree"
+     "nwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],PARAMETER["
+     "\"False_Easting\",820208.333],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",-"
+     "76.5833333333333],PARAMETER[\"Scale_Factor\",0.9999375],PARAMETER[\"Latitude_Of_Origin\",40.0],U"
+     "NIT[\"US survey foot\",0.304800609601219]]",
+     "NAD83 / New York Central (ftUS)",
+     "+proj=pipeline +step +proj=unitconvert +xy_in=us-ft +xy_out=m +step +inv +proj=tmerc +lat_0=40 "
+     "+lon_0=-76.5833333333333 +k=0.9999375 +x_0=249999.9998984 +y_0=0 +ellps=GRS80 +step "
+     "+proj=unitconvert +xy_in=rad +xy_out=deg",
+     0.30480060960121924, kEverywhere, "us_noaa_nyhpgn.tif nyhpgn.gsb us_noaa_pahpgn.tif pahpgn.gsb"},
+    {"PROJCS[\"NAD_1983_StatePlane_New_York_West_FIPS_3103_Feet\",GEOGCS[\"GCS_North_American_1983\",D"
+     "ATUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwic"
+     "h\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"Fa"
+     "lse_Easting\",1148291.667],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",-78."
+     "5833333333333],PARAMETER[\"Scale_Factor\",0.9999375],PARAMETER[\"Latitude_Of_Origin\",40.0],UNIT"
+     "[\"US survey foot\",0.304800609601219]]",
+     "NAD83 / New York West (ftUS)",
+     "+proj=pipeline +step +proj=unitconvert +xy_in=us-ft +xy_out=m +step +inv +proj=tmerc +lat_0=40 "
+     "+lon_0=-78.5833333333333 +k=0.9999375 +x_0=350000.0001016 +y_0=0 +ellps=GRS80 +step "
+     "+proj=unitconvert +xy_in=rad +xy_out=deg",
+     0.30480060960121924, kEverywhere, "us_noaa_nyhpgn.tif nyhpgn.gsb us_noaa_pahpgn.tif pahpgn.gsb"},
+    {"PROJCS[\"NAD_1983_StatePlane_North_Carolina_FIPS_3200_Feet\",GEOGCS[\"GCS_North_American_1983\","
+     "DATUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwi"
+     "ch\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Lambert_Conformal_Conic\"],PARAMETER"
+     "[\"False_Easting\",2000000.0],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",-"
+     "79.0],PARAMETER[\"Standard_Parallel_1\",36.1666666666667],PARAMETER[\"Standard_Parallel_2\",34.3"
+     "333333333333],PARAMETER[\"Latitude_Of_Origin\",33.75],UNIT[\"US survey foot\",0.304800609601219]"
+     "]",
+     "NAD83 / North Carolina (ftUS)",
+     "+proj=pipeline +step +proj=unitconvert +xy_in=us-ft +xy_out=m +step +inv +proj=lcc +lat_0=33.75 "
+     "+lon_0=-79 +lat_1=36.1666666666667 +lat_2=34.3333333333333 +x_0=609601.219202438 +y_0=0 "
+     "+ellps=GRS80 +step +proj=unitconvert +xy_in=rad +xy_out=deg",
+     0.30480060960121924, kEverywhere, "us_noaa_nchpgn.tif nchpgn.gsb us_noaa_schpgn.tif schpgn.gsb "
+     "us_noaa_TN.tif TN us_noaa_gahpgn.tif gahpgn.gsb us_noaa_vahpgn.tif "
+     "vahpgn.gsb us_noaa_kyhpgn.tif kyhpgn.gsb"},
+    {"PROJCS[\"NAD_1983_StatePlane_Georgia_West_FIPS_1002_Feet\",GEOGCS[\"GCS_North_American_1983\",DA"
+     "TUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich"
+     "\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"Fal"
+     "se_Easting\",2296583.333],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",-84.1"
+     "666666666667],PARAMETER[\"Scale_Factor\",0.9999],PARAMETER[\"Latitude_Of_Origin\",30.0],UNIT[\"U"
+     "S survey foot\",0.304800609601219]]",
+     "NAD83 / Georgia West (ftUS)",
+     "+proj=pipeline +step +proj=unitconvert +xy_in=us-ft +xy_out=m +step +inv +proj=tmerc +lat_0=30 "
+     "+lon_0=-84.1666666666667 +k=0.9999 +x_0=699999.9998984 +y_0=0 +ellps=GRS80 +step "
+     "+proj=unitconvert +xy_in=rad +xy_out=deg",
+     0.30480060960121924, kEverywhere, "us_noaa_gahpgn.tif gahpgn.gsb us_noaa_alhpgn.tif alhpgn.gsb "
+     "us_noaa_nchpgn.tif nchpgn.gsb us_noaa_schpgn.tif schpgn.gsb "
+     "us_noaa_FL.tif FL us_noaa_TN.tif TN"},
+    {"PROJCS[\"NAD_1983_StatePlane_Virginia_North_FIPS_4501_Feet\",GEOGCS[\"GCS_North_American_1983\","
+     "DATUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwi"
+     "ch\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Lambert_Conformal_Conic\"],PARAMETER"
+     "[\"False_Easting\",11482916.667],PARAMETER[\"False_Northing\",6561666.667],PARAMETER[\"Central_M"
+     "eridian\",-78.5],PARAMETER[\"Standard_Parallel_1\",39.2],PARAMETER[\"Standard_Parallel_2\",38.03"
+     "33333333333],PARAMETER[\"Latitude_Of_Origin\",37.6666666666667],UNIT[\"US survey foot\",0.304800"
+     "609601219]]",
+     "NAD83 / Virginia North (ftUS)",
+     "+proj=pipeline +step +proj=unitconvert +xy_in=us-ft +xy_out=m +step +inv +proj=lcc "
+     "+lat_0=37.6666666666667 +lon_0=-78.5 +lat_1=39.2 +lat_2=38.0333333333333 +x_0=3500000.0001016 "
+     "+y_0=2000000.0001016 +ellps=GRS80 +step +proj=unitconvert +xy_in=rad +xy_out=deg",
+     0.30480060960121924, kEverywhere, "us_noaa_vahpgn.tif vahpgn.gsb us_noaa_MD.tif MD us_noaa_wvhpgn.tif "
+     "wvhpgn.gsb"},
+    {"PROJCS[\"NAD_1983_StatePlane_Maryland_FIPS_1900_Feet\",GEOGCS[\"GCS_North_American_1983\",DATUM["
+     "\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich\",0"
+     ".0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Lambert_Conformal_Conic\"],PARAMETER[\"Fal"
+     "se_Easting\",1312333.333],PARAMETER[\"False_Northing\",0.0],PARAMETER[\"Central_Meridian\",-77.0"
+     "],PARAMETER[\"Standard_Parallel_1\",39.45],PARAMETER[\"Standard_Parallel_2\",38.3],PARAMETER[\"L"
+     "atitude_Of_Origin\",37.6666666666667],UNIT[\"US survey foot\",0.304800609601219]]",
+     "NAD83 / Maryland (ftUS)",
+     "+proj=pipeline +step +proj=unitconvert +xy_in=us-ft +xy_out=m +step +inv +proj=lcc "
+     "+lat_0=37.6666666666667 +lon_0=-77 +lat_1=39.45 +lat_2=38.3 +x_0=399999.9998984 +y_0=0 "
+     "+ellps=GRS80 +step +proj=unitconvert +xy_in=rad +xy_out=deg",
+     0.30480060960121924, kEverywhere, "us_noaa_MD.tif MD us_noaa_vahpgn.tif vahpgn.gsb us_noaa_wvhpgn.tif "
+     "wvhpgn.gsb us_noaa_njhpgn.tif njhpgn.gsb us_noaa_pahpgn.tif "
+     "pahpgn.gsb"},
 };
 
 KnownSystem FromTable(const DatumSystem& entry) {

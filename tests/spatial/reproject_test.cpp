@@ -326,10 +326,11 @@ TEST(Reproject, EveryProjectedTextKnownWithoutReadingItIsProjsOwnReading) {
             // other one less accurate, or of unknown accuracy.
             EXPECT_EQ(candidates.definitions[0], known.definition) << text;
             const GeoRect first = InSystem(ctx, text, candidates.areas[0]);
-            EXPECT_GE(known.area.minX, first.minX + 1000) << text;
-            EXPECT_GE(known.area.minY, first.minY + 1000) << text;
-            EXPECT_LE(known.area.maxX, first.maxX - 1000) << text;
-            EXPECT_LE(known.area.maxY, first.maxY - 1000) << text;
+            const double spare = 1000 / known.metresPerUnit;
+            EXPECT_GE(known.area.minX, first.minX + spare) << text;
+            EXPECT_GE(known.area.minY, first.minY + spare) << text;
+            EXPECT_LE(known.area.maxX, first.maxX - spare) << text;
+            EXPECT_LE(known.area.maxY, first.maxY - spare) << text;
             ASSERT_GE(candidates.accuracies[0], 0.0) << text;
             for (std::size_t i = 1; i < candidates.accuracies.size(); ++i) {
                 const double accuracy = candidates.accuracies[i];
@@ -344,19 +345,26 @@ TEST(Reproject, EveryProjectedTextKnownWithoutReadingItIsProjsOwnReading) {
         EXPECT_EQ(transform.SystemName(), proj.name) << text;
         // Around the middle of where the system is used, a few hundred kilometres across, and
         // a far point, which transforms or fails as it does through PROJ's own way; for a
-        // system with an area, over all of it and well beyond, every 10 km.
+        // system with an area, over all of it and 50 km beyond, every 10 km (or in some 200
+        // steps across a wide one).
         const GeoRect use = candidates.areas[0];
         PJ_COORD middle = proj_trans(proj.transform, PJ_INV,
                                      proj_coord((use.minX + use.maxX) / 2, (use.minY + use.maxY) / 2, 0, 0));
         std::vector<double> x, y;
         SpreadPoints(middle.xy.x, middle.xy.y, x, y);
         if (known.bounded) {
-            for (double px = known.area.minX - 50000; px <= known.area.maxX + 50000; px += 10000) {
-                for (double py = known.area.minY - 50000; py <= known.area.maxY + 50000; py += 10000) {
-                    x.insert(x.begin(), px);
-                    y.insert(y.begin(), py);
+            const GeoRect& a = known.area;
+            const double beyond = 50000 / known.metresPerUnit;
+            const double step = std::max({10000 / known.metresPerUnit, (a.maxX - a.minX) / 200, (a.maxY - a.minY) / 200});
+            std::vector<double> gridX, gridY;
+            for (double px = a.minX - beyond; px <= a.maxX + beyond; px += step) {
+                for (double py = a.minY - beyond; py <= a.maxY + beyond; py += step) {
+                    gridX.push_back(px);
+                    gridY.push_back(py);
                 }
             }
+            x.insert(x.begin(), gridX.begin(), gridX.end());
+            y.insert(y.begin(), gridY.begin(), gridY.end());
         }
         std::vector<double> wantX = x, wantY = y;
         proj_trans_generic(proj.transform, PJ_FWD, wantX.data(), sizeof(double), wantX.size(), wantY.data(),
