@@ -2,6 +2,7 @@
 
 #include <GL/glu.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -80,6 +81,79 @@ bool StrictlyConvex(const double* x, const double* y, int begin, int end, int& t
     return flips <= 2;
 }
 
+// Rings up to this many vertices are clipped ear by ear; bigger ones go to the tessellator,
+// whose sweep grows more slowly with the vertex count.
+constexpr int kEarClippingMost = 32;
+
+// True when q lies inside triangle (a, b, c), counter-clockwise, or on its border.
+bool InTriangle(const double* x, const double* y, int a, int b, int c, int q) {
+    return TwiceTriangleArea(x[a], y[a], x[b], y[b], x[q], y[q]) >= 0.0 &&
+           TwiceTriangleArea(x[b], y[b], x[c], y[c], x[q], y[q]) >= 0.0 &&
+           TwiceTriangleArea(x[c], y[c], x[a], y[a], x[q], y[q]) >= 0.0;
+}
+
+bool SamePoint(const double* x, const double* y, int a, int b) { return x[a] == x[b] && y[a] == y[b]; }
+
+// Cuts a single ring into triangles by clipping ears: a vertex where the ring turns left
+// (strictly) and whose triangle holds no other vertex, not even on its border. A simple ring
+// always has such ears; one where none is left (repeated or collinear vertices that leave
+// only flat corners), or whose triangles do not add up to its area (a ring that crosses
+// itself), is not cut: false, and triangles is as it was.
+bool ClipEars(const double* x, const double* y, int begin, int end, std::vector<int>& ring,
+              std::vector<std::uint32_t>& triangles) {
+    const int n = end - begin;
+    double twice = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const int a = begin + i, b = begin + (i + 1) % n;
+        twice += TwiceTriangleArea(x[begin], y[begin], x[a], y[a], x[b], y[b]);
+    }
+    if (twice == 0.0) return false;
+    ring.clear();
+    for (int i = 0; i < n; ++i) ring.push_back(twice > 0.0 ? begin + i : end - 1 - i);
+    const std::size_t before = triangles.size();
+    double clipped = 0.0;
+    std::size_t at = 0, sinceLastEar = 0;
+    while (ring.size() > 3) {
+        const std::size_t m = ring.size();
+        const int a = ring[(at + m - 1) % m], b = ring[at], c = ring[(at + 1) % m];
+        const double area = TwiceTriangleArea(x[a], y[a], x[b], y[b], x[c], y[c]);
+        bool ear = area > 0.0;
+        for (std::size_t k = 0; ear && k < m; ++k) {
+            const int q = ring[k];
+            if (q == a || q == b || q == c) continue;
+            if (SamePoint(x, y, q, a) || SamePoint(x, y, q, b) || SamePoint(x, y, q, c) || InTriangle(x, y, a, b, c, q))
+                ear = false;
+        }
+        if (ear) {
+            triangles.push_back(static_cast<std::uint32_t>(a));
+            triangles.push_back(static_cast<std::uint32_t>(b));
+            triangles.push_back(static_cast<std::uint32_t>(c));
+            clipped += area;
+            ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(at));
+            if (at >= ring.size()) at = 0;
+            sinceLastEar = 0;
+        } else {
+            at = (at + 1) % m;
+            if (++sinceLastEar > m) break;
+        }
+    }
+    bool cut = ring.size() == 3;
+    if (cut) {
+        const int a = ring[0], b = ring[1], c = ring[2];
+        const double area = TwiceTriangleArea(x[a], y[a], x[b], y[b], x[c], y[c]);
+        cut = area > 0.0;
+        clipped += area;
+        triangles.push_back(static_cast<std::uint32_t>(a));
+        triangles.push_back(static_cast<std::uint32_t>(b));
+        triangles.push_back(static_cast<std::uint32_t>(c));
+    }
+    if (!cut || std::abs(clipped - std::abs(twice)) > 1e-9 * std::abs(twice)) {
+        triangles.resize(before);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 CRoofTriangulator::CRoofTriangulator() : m_tess(gluNewTess()) {
@@ -111,6 +185,9 @@ bool CRoofTriangulator::Triangulate(const double* x, const double* y, const int*
         }
         return true;
     }
+    if (rings == 1 && starts[1] - starts[0] <= kEarClippingMost &&
+        ClipEars(x, y, starts[0], starts[1], m_ring, triangles))
+        return true;
     const std::size_t count = static_cast<std::size_t>(starts[rings]);
     m_xyz.resize(count * 3);
     for (std::size_t i = 0; i < count; ++i) {

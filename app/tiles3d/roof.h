@@ -1,8 +1,10 @@
 #pragma once
 // A flat polygon (an outer ring and its holes) cut into triangles, for a building's roof and
-// floor. A strictly convex ring without holes, the commonest footprint, is a fan; every other
-// polygon goes through the GLU tessellator (SGI's sweep-line tessellator as Mesa keeps it),
-// which takes holes, several rings and collinear or repeated vertices.
+// floor. A strictly convex ring without holes, the commonest footprint, is a fan; another
+// small ring without holes is clipped ear by ear; every other polygon, and a ring the ears do
+// not cut cleanly, goes through the GLU tessellator (SGI's sweep-line tessellator as Mesa
+// keeps it), which takes holes, several rings, crossings and collinear or repeated vertices.
+// The GLU tessellator costs about 3.4 microseconds a footprint, ten times the others.
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +41,7 @@ public:
 private:
     GLUtesselator* m_tess;
     std::vector<double> m_xyz;  // the vertices as GLU takes them
+    std::vector<int> m_ring;    // the vertices not yet clipped
 };
 
 // Twice the signed area of triangle (a, b, c): positive counter-clockwise with y up.

@@ -85,6 +85,17 @@ INSTANTIATE_TEST_SUITE_P(
                       RoofCase{"a comb", {{{0, 0}, {0, 10}, {2, 10}, {2, 3}, {4, 3}, {4, 10}, {6, 10}, {6, 3}, {8, 3}, {8, 10}, {10, 10}, {10, 0}}}},
                       RoofCase{"a pentagram's hull turned into a star: concave",
                                {{{0, 3}, {2.2, 3.2}, {3, 5}, {3.8, 3.2}, {6, 3}, {4.3, 1.8}, {4.9, 0}, {3, 1}, {1.1, 0}, {1.7, 1.8}}}},
+                      RoofCase{"a square with a spike that goes out and back along itself",
+                               {{{0, 0}, {0, 10}, {5, 10}, {5, 15}, {5, 10}, {10, 10}, {10, 0}}}},
+                      RoofCase{"a ring of forty vertices, past the ear clipper",
+                               {[] {
+                                   Ring r;
+                                   for (int i = 0; i < 40; ++i) {
+                                       const double a = -i * 3.14159265358979323846 / 20, d = i % 2 ? 6 : 10;
+                                       r.push_back({d * std::cos(a), d * std::sin(a)});
+                                   }
+                                   return r;
+                               }()}},
                       RoofCase{"metre-sized coordinates far from the origin",
                                {{{500000.25, 4000000.5}, {500000.25, 4000010.5}, {500012.25, 4000010.5}, {500012.25, 4000000.5}}}}),
     [](const ::testing::TestParamInfo<RoofCase>& info) { return "case" + std::to_string(info.index); });
