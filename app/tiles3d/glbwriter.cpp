@@ -15,7 +15,9 @@ constexpr std::uint32_t kGlbMagic = 0x46546C67;  // "glTF"
 constexpr std::uint32_t kChunkJson = 0x4E4F534A;  // "JSON"
 constexpr std::uint32_t kChunkBin = 0x004E4942;   // "BIN\0"
 constexpr int kArrayBuffer = 34962, kElementArrayBuffer = 34963;
-constexpr int kUnsignedByte = 5121, kUnsignedShort = 5123, kUnsignedInt = 5125, kFloat = 5126;
+// A written vertex: 12 bytes of position, 4 of normal, 4 of feature id, 4 of colour if any.
+constexpr std::size_t kWrittenWithoutColour = 20, kWrittenWithColour = 24;
+constexpr int kByte = 5120, kUnsignedByte = 5121, kUnsignedShort = 5123, kUnsignedInt = 5125, kFloat = 5126;
 
 void AppendU32(std::string& out, std::uint32_t value) {
     char bytes[4];
@@ -183,27 +185,25 @@ void BuildGlb(const TileMesh& mesh, std::size_t featureCount, const PropertyTabl
         indices = accessors.Add(chunk.AddView(mesh.indices.data(), mesh.indices.size() * 4, kElementArrayBuffer),
                                 kUnsignedInt, mesh.indices.size(), "SCALAR");
     }
-    // The vertices interleaved in one view: position, normal, feature id and, where the tile
-    // has them, colour; without colours each vertex is written without its colour's bytes.
-    const std::size_t stride = look.vertexColours ? sizeof(MeshVertex) : offsetof(MeshVertex, colour);
+    // The vertices interleaved in one view: position (3 floats), normal (3 signed bytes, read
+    // as -1..1 through KHR_mesh_quantization, and a byte of padding), feature id (a float) and,
+    // where the tile has them, colour (4 bytes).
+    const std::size_t stride = look.vertexColours ? kWrittenWithColour : kWrittenWithoutColour;
     char* out = nullptr;
     const int view = chunk.AddView(vertices * stride, kArrayBuffer, out, stride);
-    if (stride == sizeof(MeshVertex)) {
-        if (vertices > 0) std::memcpy(out, mesh.vertices.data(), vertices * stride);
-    } else {
-        for (const MeshVertex& v : mesh.vertices) {
-            std::memcpy(out, &v, stride);
-            out += stride;
-        }
+    for (const MeshVertex& v : mesh.vertices) {
+        std::memcpy(out, v.position, 12);
+        for (int k = 0; k < 3; ++k) out[12 + k] = static_cast<char>(static_cast<std::int8_t>(std::lround(v.normal[k] * 127.0f)));
+        out[15] = 0;
+        std::memcpy(out + 16, &v.featureId, 4);
+        if (look.vertexColours) std::memcpy(out + 20, v.colour, 4);
+        out += stride;
     }
-    const int position = accessors.Add(view, kFloat, vertices, "VEC3", false, PositionBounds(mesh.vertices),
-                                       offsetof(MeshVertex, position));
-    const int normal = accessors.Add(view, kFloat, vertices, "VEC3", false, std::string(), offsetof(MeshVertex, normal));
-    const int featureId =
-        accessors.Add(view, kFloat, vertices, "SCALAR", false, std::string(), offsetof(MeshVertex, featureId));
+    const int position = accessors.Add(view, kFloat, vertices, "VEC3", false, PositionBounds(mesh.vertices), 0);
+    const int normal = accessors.Add(view, kByte, vertices, "VEC3", true, std::string(), 12);
+    const int featureId = accessors.Add(view, kFloat, vertices, "SCALAR", false, std::string(), 16);
     int colour = -1;
-    if (look.vertexColours)
-        colour = accessors.Add(view, kUnsignedByte, vertices, "VEC4", true, std::string(), offsetof(MeshVertex, colour));
+    if (look.vertexColours) colour = accessors.Add(view, kUnsignedByte, vertices, "VEC4", true, std::string(), 20);
 
     std::string classJson, tableJson;
     bool logical = false;
@@ -211,8 +211,10 @@ void BuildGlb(const TileMesh& mesh, std::size_t featureCount, const PropertyTabl
     if (withProperties) tableJson = PropertyTableJson(properties, featureCount, chunk, classJson, logical);
 
     std::string json = "{\"asset\":{\"version\":\"2.0\",\"generator\":\"Vantrel\"}";
-    json += withProperties ? ",\"extensionsUsed\":[\"EXT_mesh_features\",\"EXT_structural_metadata\"]"
-                           : ",\"extensionsUsed\":[\"EXT_mesh_features\"]";
+    json += withProperties
+                ? ",\"extensionsUsed\":[\"KHR_mesh_quantization\",\"EXT_mesh_features\",\"EXT_structural_metadata\"]"
+                : ",\"extensionsUsed\":[\"KHR_mesh_quantization\",\"EXT_mesh_features\"]";
+    json += ",\"extensionsRequired\":[\"KHR_mesh_quantization\"]";
     if (withProperties) {
         json += ",\"extensions\":{\"EXT_structural_metadata\":{\"schema\":{\"id\":\"vantrel\",";
         if (logical) {

@@ -1,9 +1,11 @@
 #pragma once
 // A tile's content as binary glTF 2.0 (.glb): one mesh of triangles with positions, normals
 // and feature ids (EXT_mesh_features, attribute _FEATURE_ID_0) and, where the tile has them,
-// vertex colours; the features' attributes as an EXT_structural_metadata property table
-// that the feature ids index. The JSON chunk is padded with blanks and the binary chunk with
-// zeros to 4 bytes; every buffer view starts on 8 bytes, as property tables want.
+// vertex colours, interleaved in one buffer view with the normals as signed bytes
+// (KHR_mesh_quantization, which 3D Tiles clients read); the features' attributes as an
+// EXT_structural_metadata property table that the feature ids index. The JSON chunk is
+// padded with blanks and the binary chunk with zeros to 4 bytes; every buffer view starts on
+// 8 bytes, as property tables want.
 #include <cstdint>
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "tests/support/glbreader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -30,6 +31,10 @@ std::size_t Components(const std::string& type) {
 
 double Component(const char* p, int type, bool normalized) {
     switch (type) {
+        case 5120: {
+            const signed char v = static_cast<signed char>(*p);
+            return normalized ? std::max(v / 127.0, -1.0) : v;
+        }
         case 5121: {
             const unsigned char v = static_cast<unsigned char>(*p);
             return normalized ? v / 255.0 : v;
