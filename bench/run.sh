@@ -9,8 +9,8 @@
 # mode, `vantrel-cli convert` in fixed and field mode on the same city in UTM zone 32N
 # (make-city --utm: every vertex goes through PROJ, which the floor does not do, so it is held
 # against the longitude/latitude city instead), and, where ogr2ogr is installed, GDAL's LIBKML
-# driver as a peer; and the field-mode document as a KMZ archive, flat and tiled, against the
-# flat KML; and fixed mode on the same city in other projected systems (make-city --crs: the
+# driver as a peer; and the field-mode document as a KMZ archive, flat and tiled, and as a 3D
+# Tiles tileset (DIR/tileset.json), against the flat KML; and fixed mode on the same city in other projected systems (make-city --crs: the
 # British National Grid around Birmingham, ETRS89 LAEA Europe around Prague, NAD83 / New York
 # Long Island in US feet, NSIDC's polar stereographic north at 88.5 N), each held against the
 # longitude/latitude city too. The runs of one size alternate (cli, utm, floor, cli, utm, floor, ...)
@@ -94,6 +94,7 @@ invoke() {
     crs*-fixed-*) code=${1#crs}; code=${code%%-*}; run "$1" "$cli" convert "$WORK/city$code-$n.shp" "$out" --height 10 ;;
     kmz-field-*) run "$1" "$cli" convert "$base.shp" "$WORK/$1.kmz" --field HEIGHT ;;
     tiles-field-*) run "$1" "$cli" convert "$base.shp" "$WORK/$1.kmz" --field HEIGHT --tiles ;;
+    tileset-field-*) rm -rf "$WORK/$1"; run "$1" "$cli" convert "$base.shp" "$WORK/$1/tileset.json" --field HEIGHT ;;
     peer-*) run "$1" "$peer" -f LIBKML "$out" "$base.shp" -dialect SQLite -sql \
       "SELECT CastToXYZ(geometry, HEIGHT * 1.0) AS geometry, 'relativeToGround' AS altitudeMode, 1 AS extrude FROM $layer" ;;
   esac
@@ -123,7 +124,7 @@ for n in $SIZES; do
   # run after the converter's, so that what the run before left behind (a document of
   # hundreds of megabytes still being written back) weighs on both alike.
   names=("cli-fixed-$n" "utm-fixed-$n" "floor-fixed-$n" "cli-field-$n" "utm-field-$n" "floor-field-$n"
-         "cli-attributes-$n" "floor-attributes-$n" "kmz-field-$n" "tiles-field-$n")
+         "cli-attributes-$n" "floor-attributes-$n" "kmz-field-$n" "tiles-field-$n" "tileset-field-$n")
   for code in $SYSTEMS; do names+=("crs$code-fixed-$n"); done
   with_peer=0
   if [ -n "$peer" ] && [ "$n" -le "$PEER_MAX" ]; then with_peer=1; fi
@@ -219,20 +220,26 @@ for n in $SIZES; do
         "$(ratio "${cpu[$name]}" "${cpu[cli-fixed-$n]}")"
     done
   fi
-  echo "KMZ archives of the field-mode document, flat and tiled, against the flat KML:"
+  echo "KMZ archives of the field-mode document, flat and tiled, and the 3D Tiles tileset of it, against the flat KML:"
   printf '%-12s %-10s %9s %9s %10s %11s %10s\n' program mode "wall s" "cpu s" "peak MiB" "wall/kml" "size/kml"
   kml_bytes=$(stat -c %s "$WORK/cli-field-$n.kml")
-  for mode in kmz tiles; do
+  for mode in kmz tiles tileset; do
     name=$mode-field-$n
+    if [ "$mode" = tileset ]; then
+      bytes=$(du -sb "$WORK/$name" | cut -f1)
+    else
+      bytes=$(stat -c %s "$WORK/$name.kmz")
+    fi
     printf '%-12s %-10s %9s %9s %10s %11s %10s\n' vantrel-cli "$mode" "${wall[$name]}" "${cpu[$name]}" \
       "$(mib "${rss[$name]}")" "$(ratio "${wall[$name]}" "${wall[cli-field-$n]}")" \
-      "$(ratio "$(stat -c %s "$WORK/$name.kmz")" "$kml_bytes")"
+      "$(ratio "$bytes" "$kml_bytes")"
   done
-  for name in cli-fixed cli-field cli-attributes utm-fixed utm-field kmz-field tiles-field; do
+  for name in cli-fixed cli-field cli-attributes utm-fixed utm-field kmz-field tiles-field tileset-field; do
     over=$(awk -v r="${rss[$name-$n]}" -v b="$budget_kib" 'BEGIN {print (r > b) ? "OVER" : "within"}')
     echo "vantrel-cli ${name#*-}$([ "${name%%-*}" = utm ] && echo ", UTM"): peak $(mib "${rss[$name-$n]}") MiB, $over the budget"
   done
   rm -f "$WORK"/*-"$n".kml "$WORK"/*-"$n".kmz
+  rm -rf "$WORK/tileset-field-$n"
 done
 
 # Growth: what ten times the buildings costs, for each pair of sizes ten times apart.
