@@ -253,6 +253,16 @@ std::string NoDateWarning(const CLeftOutLog& log) {
            RecordList(log, false);
 }
 
+// "2 placemarks carry no time, as their BUILT or GONE is no date (YYYY, YYYY-MM or
+// YYYY-MM-DD): record 3, record 8".
+std::string NoTimeWarning(const CLeftOutLog& log, const ConversionRequest& request) {
+    std::string fields = request.timeField;
+    if (!request.timeEndField.empty()) fields += (fields.empty() ? "" : " or ") + request.timeEndField;
+    return std::to_string(log.Count()) + (log.Count() == 1 ? " placemark carries" : " placemarks carry") +
+           " no time, as " + (log.Count() == 1 ? "its " : "their ") + fields +
+           " is no date (YYYY, YYYY-MM or YYYY-MM-DD): " + RecordList(log, false);
+}
+
 // Why the conversion stopped for want of memory.
 std::string NoMemoryReason(const std::string& shpPath) {
     return shpPath + ": " + std::strerror(ENOMEM) + " to convert it; no document is written";
@@ -427,6 +437,8 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     if (leftOut.Count() > 0) sink.ShowWarning(LeftOutWarning(leftOut));
     if (report.grounded.Count() > 0) sink.ShowWarning(GroundedWarning(report.grounded));
     if (noDates.Count() > 0) sink.ShowWarning(NoDateWarning(noDates));
+    const CLeftOutLog& noTime = featureText.NoTime();
+    if (noTime.Count() > 0) sink.ShowWarning(NoTimeWarning(noTime, request));
     const CLeftOutLog& repaired = featureText.Repaired();
     if (repaired.Count() > 0) {
         sink.ShowWarning(std::to_string(repaired.Count()) + (repaired.Count() == 1 ? " value" : " values") +

@@ -46,6 +46,10 @@ struct ConversionRequest {
     bool attributes = false;       // its values as ExtendedData: of these fields, in this
     std::vector<std::string> attributeFields;  // order, or of every field when empty
     std::string encoding;          // the table's encoding; empty: worked out from the table
+    // Each placemark's time from its row: a TimeStamp of timeField's date, or with
+    // timeEndField a TimeSpan from the one to the other. Empty: none.
+    std::string timeField;
+    std::string timeEndField;
     // The polygons' colours: one fill and outline ("#RRGGBB" or "#RRGGBBAA"; empty: the
     // default), the fill's opacity ("0".."1"; empty: the colour's own), or colours by a field.
     std::string fillColor;

@@ -79,6 +79,15 @@ public:
         return std::nullopt;
     }
 
+    std::optional<Refusal> Time(ConversionSettings& s) {
+        const ConversionRequest& r = m_request;
+        if (r.timeField.empty() && r.timeEndField.empty()) return std::nullopt;
+        if (!m_sources.records) return NoTable(ConversionOutcome::AttributeFieldNotFound);
+        if (!r.timeField.empty() && !Find(s, r.timeField, s.text.timeField)) return NoField(r.timeField);
+        if (!r.timeEndField.empty() && !Find(s, r.timeEndField, s.text.timeEndField)) return NoField(r.timeEndField);
+        return std::nullopt;
+    }
+
     std::optional<Refusal> Colours(ConversionSettings& s) {
         const ConversionRequest& r = m_request;
         ColourSettings& colours = s.colours;
@@ -200,6 +209,7 @@ SettingsReading ReadSettings(const ConversionRequest& request, const NumberReadi
     std::optional<Refusal> refusal = reader.HeightRange(s);
     if (!refusal) refusal = reader.Encoding(s);
     if (!refusal) refusal = reader.Text(s);
+    if (!refusal) refusal = reader.Time(s);
     if (!refusal) refusal = reader.Colours(s);
     if (!refusal) refusal = reader.HeightField(s);
     if (refusal) {

@@ -31,6 +31,10 @@ struct TextSettings {
     bool attributes = false;
     std::vector<int> attributeFields;  // with attributes: the fields, in order (every field when none was named)
     std::vector<std::string> attributeNames;  // ... and their names in the document, UTF-8
+    // The placemark's time: a TimeStamp from timeField, a TimeSpan with timeEndField too.
+    int timeField = -1;
+    int timeEndField = -1;
+    // True when placemarks carry text of the table (the time is dates only).
     bool Wanted() const { return nameField >= 0 || descriptionField >= 0 || attributes; }
 };
 
@@ -96,8 +100,8 @@ struct SettingsSources {
 };
 
 // The settings, or the first refusal of the request in the order the checks are made: the
-// height's range, the encoding, the fields of the text, the colours, and last the height
-// field. Advice met on the way (an encoding that is a guess) goes to sink as a warning.
+// height's range, the encoding, the fields of the text, of the time, the colours, and last
+// the height field. Advice met on the way (an encoding that is a guess) goes to sink as a warning.
 struct SettingsReading {
     std::optional<ConversionSettings> settings;
     std::optional<Refusal> refusal;

@@ -13,10 +13,15 @@ class CLeftOutLog {
 public:
     static constexpr std::size_t kKept = 5;
 
-    // Records one more; records must come in rising order.
+    // Records one more. The lowest records are kept, in whatever order they come (a tiled
+    // archive meets them tile by tile).
     void Add(int record, const char* reason) {
         ++m_count;
-        if (m_first.size() < kKept) m_first.push_back({record, reason});
+        if (m_first.size() == kKept && record >= m_first.back().record) return;
+        auto at = m_first.end();
+        while (at != m_first.begin() && (at - 1)->record > record) --at;
+        m_first.insert(at, {record, reason});
+        if (m_first.size() > kKept) m_first.pop_back();
     }
     // Both logs together, their first records merged in record order.
     void Merge(const CLeftOutLog& other);

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "app/kml/styles.h"
+#include "app/tiles3d/tilefolder.h"
 #include "output/kmzoutput.h"
 #include "spatial/tableencoding.h"
 
@@ -211,6 +212,17 @@ const std::vector<CliOption>& Options() {
          },
          {"placemarks in one tile (default 2000)"},
          "--tiles", nullptr, "without tiles there is no tile to size"},
+        {"--time", "FIELD", OptionTakes::Value, "a field",
+         Into<&ConversionRequest::timeField>,
+         {"give each placemark a TimeStamp from this field: a date field, or",
+          "text of ISO dates (YYYY, YYYY-MM or YYYY-MM-DD), for the time",
+          "slider; a value that is no date leaves its placemark without",
+          "time, named in a warning"}},
+        {"--time-end", "FIELD", OptionTakes::Value, "a field",
+         Into<&ConversionRequest::timeEndField>,
+         {"with --time: a TimeSpan from --time's date to this field's; a",
+          "blank end leaves the span open"},
+         "--time", nullptr, "the span begins at --time's date"},
         {"--all", nullptr, OptionTakes::Nothing, nullptr,
          Set<&CommandLine::all>,
          {"every field, decoded, with its type, width and decimals"}},
@@ -280,7 +292,7 @@ const std::vector<CliCommand>& CliCommands() {
           "leave an existing KML as it was."},
          {"--height", "--field", "--scale", "--rings", "--no-reproject", "--quiet", "--name", "--description",
           "--attributes", "--encoding", "--color", "--line-color", "--opacity", "--color-by", "--classes", "--breaks",
-          "--tiles", "--tile-size"},
+          "--tiles", "--tile-size", "--time", "--time-end"},
          true,
          {"Fields are named by their bytes in the table or by their decoded", "names."},
          2,
@@ -290,6 +302,8 @@ const std::vector<CliCommand>& CliCommands() {
              if (l.paths.size() < 2) return std::string("convert needs SHP and KML");
              if (l.request.tiles && !IsKmzPath(l.paths[1]))
                  return std::string("--tiles needs a .kmz target, an archive to hold the tiles");
+             if (!l.request.timeField.empty() && IsTilesetPath(l.paths[1]))
+                 return std::string("--time needs a KML or KMZ target; a 3D Tiles tileset has no time");
              return std::string();
          }},
         {"fields",

@@ -1,5 +1,6 @@
 #include "app/kml/featuretext.h"
 
+#include "app/kml/timeprimitive.h"
 #include "spatial/records.h"
 
 namespace {
@@ -49,6 +50,7 @@ void CFeatureText::Prepare(const TextSettings& text, const CRecordSet& records, 
     m_attributes.clear();
     m_schema.clear();
     m_repaired.Clear();
+    m_noTime.Clear();
     auto kindOf = [&](int field) {
         const CFieldDef* def = field >= 0 ? records.GetFields()->GetAt(static_cast<std::uint32_t>(field)) : nullptr;
         return def ? def->GetKind() : FieldKind::Text;
@@ -57,6 +59,10 @@ void CFeatureText::Prepare(const TextSettings& text, const CRecordSet& records, 
     m_nameKind = kindOf(m_nameField);
     m_descriptionField = text.descriptionField;
     m_descriptionKind = kindOf(m_descriptionField);
+    m_timeField = text.timeField;
+    m_timeKind = kindOf(m_timeField);
+    m_timeEndField = text.timeEndField;
+    m_timeEndKind = kindOf(m_timeEndField);
     if (!text.attributes) return;
 
     const std::vector<int>& fields = text.attributeFields;
@@ -113,6 +119,21 @@ bool CFeatureText::AppendValue(const std::string& raw, FieldKind kind, Markup ma
     return true;
 }
 
+void CFeatureText::AppendTime(int id, const CAttributeRecord& record, std::string& out) {
+    m_begin.clear();
+    m_end.clear();
+    auto read = [&](int field, FieldKind kind, std::string& iso) {
+        return field < 0 ? TimeValue::Null : ReadTimeValue(record.GetValue(static_cast<std::uint32_t>(field)), kind, iso);
+    };
+    const TimeValue begin = read(m_timeField, m_timeKind, m_begin);
+    const TimeValue end = read(m_timeEndField, m_timeEndKind, m_end);
+    if (begin == TimeValue::NotDate || end == TimeValue::NotDate) {
+        m_noTime.Add(id, "no date");
+        return;
+    }
+    AppendTimePrimitive(m_begin, m_end, m_timeEndField >= 0, out);
+}
+
 void CFeatureText::Build(int id, const CAttributeRecord* record, std::string& before, std::string& data) {
     if (!record) return;
     bool repaired = false;
@@ -134,6 +155,7 @@ void CFeatureText::Build(int id, const CAttributeRecord* record, std::string& be
     // the table's text in it is HTML text.
     element(m_nameField, m_nameKind, "name", Markup::Xml);
     element(m_descriptionField, m_descriptionKind, "description", Markup::HtmlInXml);
+    if (m_timeField >= 0 || m_timeEndField >= 0) AppendTime(id, *record, before);
 
     if (!m_attributes.empty()) {
         const std::size_t start = data.size();

@@ -29,18 +29,24 @@ public:
     // Takes the fields of text, found in records before, and the decoder of their text.
     void Prepare(const TextSettings& text, const CRecordSet& records, CTextDecoder& decoder);
     // True when placemarks carry anything from their rows.
-    bool Active() const { return m_nameField >= 0 || m_descriptionField >= 0 || !m_attributes.empty(); }
+    bool Active() const {
+        return m_nameField >= 0 || m_descriptionField >= 0 || !m_attributes.empty() || m_timeField >= 0 ||
+               m_timeEndField >= 0;
+    }
 
     // The document's schema of the attributes, to follow the style; empty without attributes.
     const std::string& Schema() const { return m_schema; }
 
-    // Appends the feature's name and description (which come before its style) to before, and
+    // Appends the feature's name, description and time (which come before its style) to before, and
     // its ExtendedData (which follows the style) to data. A feature without a row carries
     // nothing.
     void Build(int id, const CAttributeRecord* record, std::string& before, std::string& data);
 
     // The values that held bytes the encoding does not know, or characters XML forbids.
     const CLeftOutLog& Repaired() const { return m_repaired; }
+    // The features whose time field (or end field) held something that is no date: they
+    // carry no time.
+    const CLeftOutLog& NoTime() const { return m_noTime; }
 
 private:
     struct Attribute {
@@ -51,6 +57,8 @@ private:
     // What a value is written as: XML text, or HTML text inside XML (a description, which
     // viewers render as HTML).
     enum class Markup { Xml, HtmlInXml };
+    // Appends the feature's TimeStamp or TimeSpan; a value that is no date leaves it out.
+    void AppendTime(int id, const CAttributeRecord& record, std::string& out);
     // Appends the value, decoded and escaped as its type wants; false for a null value.
     bool AppendValue(const std::string& raw, FieldKind kind, Markup markup, std::string& out, bool& repaired);
 
@@ -59,6 +67,12 @@ private:
     int m_descriptionField = -1;
     FieldKind m_nameKind = FieldKind::Text;
     FieldKind m_descriptionKind = FieldKind::Text;
+    int m_timeField = -1;
+    int m_timeEndField = -1;
+    FieldKind m_timeKind = FieldKind::Text;
+    FieldKind m_timeEndKind = FieldKind::Text;
+    std::string m_begin, m_end;  // one feature's dates
+    CLeftOutLog m_noTime;
     std::vector<Attribute> m_attributes;
     std::string m_schema;
     std::string m_value;  // one value at a time

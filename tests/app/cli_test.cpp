@@ -161,6 +161,10 @@ TEST(Cli, WordsOfACommandLineByTheTable) {
         {"each beside what it needs", {"convert", "a.shp", "a.kmz", "--tile-size", "5", "--tiles", "--classes", "3",
                                        "--breaks", "equal", "--color-by", "F", "--line-color", "#000000",
                                        "--opacity", "0.5"}, ""},
+        {"an end of time without its begin", {"convert", "a.shp", "a.kml", "--time-end", "GONE"},
+         "--time-end needs --time: the span begins at --time's date"},
+        {"time for a tileset", {"convert", "a.shp", "t/tileset.json", "--time", "BUILT"},
+         "--time needs a KML or KMZ target; a 3D Tiles tileset has no time"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"vantrel-cli"};
