@@ -466,7 +466,8 @@ ConversionOutcome RunConversion(const ConversionRequest& request, IMessageSink& 
     } catch (const std::bad_alloc&) {
         Refuse({ConversionOutcome::NoMemory, NoMemoryReason(request.shpPath)}, sink);
     }
-    // A cancelled run did not complete; every other run ends with "Completed", as it always has.
-    if (outcome != ConversionOutcome::Cancelled) sink.ShowMessage(msg::kCompleted);
+    // Only a document written is "Completed": a failure's message and its reason are the
+    // run's last word.
+    if (outcome == ConversionOutcome::Written) sink.ShowMessage(msg::kCompleted);
     return outcome;
 }

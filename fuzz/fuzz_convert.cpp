@@ -35,11 +35,11 @@ Messages ExpectedMessages(ConversionOutcome outcome) {
         case ConversionOutcome::Written:
             return {msg::kCompleted};
         case ConversionOutcome::NotOpened:
-            return {msg::kShpNotOpened, msg::kCompleted};
+            return {msg::kShpNotOpened};
         case ConversionOutcome::NotPolygon:
-            return {msg::kShpNotPolygon, msg::kCompleted};
+            return {msg::kShpNotPolygon};
         case ConversionOutcome::FieldNotFound:
-            return {msg::kFieldNotFound, msg::kCompleted};
+            return {msg::kFieldNotFound};
         default:
             fuzzcase::Fail("an outcome a writable folder and an existing file never give");
     }

@@ -61,7 +61,12 @@ if [[ "${1:-}" == "--case" ]]; then
          reason { reason = 0; next } $0 ~ m { reason = $0 != "Completed"; next } { bad = 1 } END { exit !bad }'; then
       problem "convert ($mode) said: $(head -c 500 <<<"$err")"
     fi
-    [[ "$(tail -n 1 <<<"$err")" == "Completed" ]] || problem "convert ($mode) did not end with Completed"
+    # "Completed" ends a run that wrote its document, and only such a run.
+    if [[ $status == 0 ]]; then
+      [[ "$(tail -n 1 <<<"$err")" == "Completed" ]] || problem "convert ($mode) wrote but did not end with Completed"
+    else
+      ! grep -qx 'Completed' <<<"$err" || problem "convert ($mode) failed but said Completed"
+    fi
     document=$(cat "$work/out.kml")
     if [[ $status == 0 ]]; then
       [[ "$document" == '<?xml'* && "$document" == *'</kml>' ]] || problem "convert ($mode) wrote a partial document"

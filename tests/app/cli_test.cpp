@@ -236,11 +236,11 @@ TEST(Cli, ConvertProblemsExitOneWithTheMessagesInOrder) {
     EXPECT_EQ(missing.err, "Shp file is not found.\n" + dir.File("none.shp") + ": no such file\n");
     const CliRun field = RunCli({"convert", dir.File("city.shp"), dir.File("x.kml"), "--field", "NOPE"});
     EXPECT_EQ(field.status, 1);
-    EXPECT_EQ(field.err, "Height field is not found.\n" + dir.File("city.dbf") + ": no field named NOPE\nCompleted\n");
+    EXPECT_EQ(field.err, "Height field is not found.\n" + dir.File("city.dbf") + ": no field named NOPE\n");
     EXPECT_FALSE(PathExists(dir.File("x.kml")));
     const CliRun folder = RunCli({"convert", dir.File("city.shp"), dir.File("no/such/x.kml")});
     EXPECT_EQ(folder.status, 1);
-    EXPECT_EQ(folder.err, "Kml file is not accessed.\n" + dir.File("no/such/") + ": No such file or directory\nCompleted\n");
+    EXPECT_EQ(folder.err, "Kml file is not accessed.\n" + dir.File("no/such/") + ": No such file or directory\n");
 }
 
 TEST(Cli, FieldsListsNonTextFieldsInTableOrder) {

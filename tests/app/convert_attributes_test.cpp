@@ -225,7 +225,7 @@ TEST(ConvertAttributes, FieldsThatAreNotThereOrAnUnknownEncodingStopTheRun) {
         c.set(r);
         RecordingSink sink;
         EXPECT_EQ(RunConversion(r, sink), c.outcome);
-        EXPECT_EQ(sink.messages, (Messages{c.message, "Completed"}));
+        EXPECT_EQ(sink.messages, (Messages{c.message}));
         EXPECT_EQ(ReadFileBytes(dir.File("f.kml")), "older");
     }
 }

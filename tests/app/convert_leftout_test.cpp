@@ -187,7 +187,7 @@ TEST(ConvertLeftOut, FixedHeightOrFactorThatIsNoFiniteNumberIsRefused) {
         r.scaleText = c.scale;
         RecordingSink sink;
         EXPECT_EQ(RunConversion(r, sink), ConversionOutcome::HeightOutOfRange);
-        EXPECT_EQ(sink.messages, (Messages{"Height value is out of range.", "Completed"}));
+        EXPECT_EQ(sink.messages, (Messages{"Height value is out of range."}));
         EXPECT_EQ(sink.reasons, Messages{c.reason});
         EXPECT_EQ(ReadFileBytes(dir.File("f.kml")), "older");
 

@@ -203,83 +203,85 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionOutcome::NotFound, {"Shp file is not found."}},
         FailureCase{"missing index",
                     [](const TestDir& d, ConversionRequest&) { std::remove(d.File("city.shx").c_str()); },
-                    ConversionOutcome::NotOpened, {"Shp file is not opened.", "Completed"}},
+                    ConversionOutcome::NotOpened, {"Shp file is not opened."}},
         FailureCase{"wrong extension case",
                     [](const TestDir& d, ConversionRequest& r) {
                         std::rename(d.File("city.shp").c_str(), d.File("city.Shp").c_str());
                         r.shpPath = d.File("city.Shp");
                     },
-                    ConversionOutcome::NotOpened, {"Shp file is not opened.", "Completed"}},
+                    ConversionOutcome::NotOpened, {"Shp file is not opened."}},
         FailureCase{"a folder named like a shapefile",
                     [](const TestDir& d, ConversionRequest& r) {
                         mkdir(d.File("x.shp").c_str(), 0755);
                         r.shpPath = d.File("x.shp");
                     },
-                    ConversionOutcome::NotOpened, {"Shp file is not opened.", "Completed"}},
+                    ConversionOutcome::NotOpened, {"Shp file is not opened."}},
         FailureCase{"line shapefile",
                     [](const TestDir& d, ConversionRequest&) {
                         shapewriter::WriteShapes(d.File("city.shp"), shapewriter::kArc,
                                                  {Shape{{{{0, 0}, {1, 1}}}}});
                     },
-                    ConversionOutcome::NotPolygon, {"Shp type is not polygon.", "Completed"}},
+                    ConversionOutcome::NotPolygon, {"Shp type is not polygon."}},
         FailureCase{"point shapefile",
                     [](const TestDir& d, ConversionRequest&) {
                         shapewriter::WriteShapes(d.File("city.shp"), shapewriter::kPoint,
                                                  {Shape{{{{0, 0}}}}});
                     },
-                    ConversionOutcome::NotPolygon, {"Shp type is not polygon.", "Completed"}},
+                    ConversionOutcome::NotPolygon, {"Shp type is not polygon."}},
         FailureCase{"PolygonZ shapefile",
                     [](const TestDir& d, ConversionRequest&) {
                         shapewriter::WriteShapes(d.File("city.shp"), shapewriter::kPolygonZ,
                                                  {Shape{{Rectangle(0, 0, 1, 1)}}});
                     },
-                    ConversionOutcome::NotPolygon, {"Shp type is not polygon.", "Completed"}},
+                    ConversionOutcome::NotPolygon, {"Shp type is not polygon."}},
         FailureCase{"output is a folder",
                     [](const TestDir& d, ConversionRequest& r) {
                         mkdir(d.File("out.kml").c_str(), 0755);
                         r.kmlPath = d.File("out.kml");
                     },
-                    ConversionOutcome::NotAccessed, {"Kml file is not accessed.", "Completed"}},
+                    ConversionOutcome::NotAccessed, {"Kml file is not accessed."}},
         FailureCase{"output folder missing",
                     [](const TestDir& d, ConversionRequest& r) { r.kmlPath = d.File("no/out.kml"); },
-                    ConversionOutcome::NotAccessed, {"Kml file is not accessed.", "Completed"}},
+                    ConversionOutcome::NotAccessed, {"Kml file is not accessed."}},
         FailureCase{"empty output path", [](const TestDir&, ConversionRequest& r) { r.kmlPath = ""; },
-                    ConversionOutcome::NotAccessed, {"Kml file is not accessed.", "Completed"}},
+                    ConversionOutcome::NotAccessed, {"Kml file is not accessed."}},
         FailureCase{"write-protected output",
                     [](const TestDir&, ConversionRequest& r) { chmod(r.kmlPath.c_str(), 0444); },
-                    ConversionOutcome::NotAccessed, {"Kml file is not accessed.", "Completed"}},
+                    ConversionOutcome::NotAccessed, {"Kml file is not accessed."}},
         FailureCase{"field mode, field missing",
                     [](const TestDir&, ConversionRequest& r) {
                         r.mode = HeightMode::Field;
                         r.fieldName = "height";
                     },
-                    ConversionOutcome::FieldNotFound, {"Height field is not found.", "Completed"}},
+                    ConversionOutcome::FieldNotFound, {"Height field is not found."}},
         FailureCase{"field mode, no field chosen",
                     [](const TestDir&, ConversionRequest& r) { r.mode = HeightMode::Field; },
-                    ConversionOutcome::FieldNotFound, {"Height field is not found.", "Completed"}},
+                    ConversionOutcome::FieldNotFound, {"Height field is not found."}},
         FailureCase{"field mode, no table",
                     [](const TestDir& d, ConversionRequest& r) {
                         std::remove(d.File("city.dbf").c_str());
                         r.mode = HeightMode::Field;
                         r.fieldName = "HEIGHT";
                     },
-                    ConversionOutcome::FieldNotFound, {"Height field is not found.", "Completed"}},
+                    ConversionOutcome::FieldNotFound, {"Height field is not found."}},
         FailureCase{"the output check comes before the height field",
                     [](const TestDir& d, ConversionRequest& r) {
                         r.mode = HeightMode::Field;
                         r.fieldName = "NOPE";
                         r.kmlPath = d.File("no/out.kml");
                     },
-                    ConversionOutcome::NotAccessed, {"Kml file is not accessed.", "Completed"}},
+                    ConversionOutcome::NotAccessed, {"Kml file is not accessed."}},
         FailureCase{"not polygon comes before the output check",
                     [](const TestDir& d, ConversionRequest& r) {
                         shapewriter::WriteShapes(d.File("city.shp"), shapewriter::kArc,
                                                  {Shape{{{{0, 0}, {1, 1}}}}});
                         r.kmlPath = "";
                     },
-                    ConversionOutcome::NotPolygon, {"Shp type is not polygon.", "Completed"}}));
+                    ConversionOutcome::NotPolygon, {"Shp type is not polygon."}}));
 
-TEST(ConvertEdges, EmptyPolygonFileGivesHeaderStyleAndFooter) {
+// The document of an empty layer is whole, and the run says it holds nothing; a layer with
+// features says no such thing.
+TEST(ConvertEdges, EmptyPolygonFileGivesHeaderStyleAndFooterAndSaysSo) {
     TestDir dir;
     ASSERT_TRUE(shapewriter::WriteShapes(dir.File("city.shp"), shapewriter::kPolygon, {}));
     RecordingSink sink;

@@ -29,8 +29,8 @@ using shapewriter::Shape;
 using Messages = std::vector<std::string>;
 
 const Messages kWritten = {"Completed"};
-const Messages kNotOpened = {"Shp file is not opened.", "Completed"};
-const Messages kFieldNotFound = {"Height field is not found.", "Completed"};
+const Messages kNotOpened = {"Shp file is not opened."};
+const Messages kFieldNotFound = {"Height field is not found."};
 const char* const kOlder = "older document";
 const char* const kFixedHeight = "7";
 
@@ -661,33 +661,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputLeavesNothingBehind,
                                                           r.kmlPath = c.dir.File("out");
                                                       },
                                                       ConversionOutcome::NotAccessed,
-                                                      {"Kml file is not accessed.", "Completed"}},
+                                                      {"Kml file is not accessed."}},
                                            OutputCase{"write-protected older document",
                                                       [](const City&, ConversionRequest& r) {
                                                           chmod(r.kmlPath.c_str(), 0444);
                                                       },
                                                       ConversionOutcome::NotAccessed,
-                                                      {"Kml file is not accessed.", "Completed"}},
+                                                      {"Kml file is not accessed."}},
                                            OutputCase{"read-only folder",
                                                       [](const City& c, ConversionRequest& r) {
                                                           r.kmlPath = c.dir.File("out/city.kml");
                                                           chmod(c.dir.File("out").c_str(), 0555);
                                                       },
                                                       ConversionOutcome::NotAccessed,
-                                                      {"Kml file is not accessed.", "Completed"}},
+                                                      {"Kml file is not accessed."}},
                                            OutputCase{"missing folder",
                                                       [](const City& c, ConversionRequest& r) {
                                                           r.kmlPath = c.dir.File("none/city.kml");
                                                       },
                                                       ConversionOutcome::NotAccessed,
-                                                      {"Kml file is not accessed.", "Completed"}},
+                                                      {"Kml file is not accessed."}},
                                            OutputCase{"document given up when the field is missing",
                                                       [](const City&, ConversionRequest& r) {
                                                           r.mode = HeightMode::Field;
                                                           r.fieldName = "FLOORS";
                                                       },
                                                       ConversionOutcome::FieldNotFound,
-                                                      {"Height field is not found.", "Completed"}}),
+                                                      {"Height field is not found."}}),
                          NameOf<OutputCase>);
 
 }  // namespace

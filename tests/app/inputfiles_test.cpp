@@ -61,10 +61,10 @@ CliRun RunCli(std::vector<std::string> args) {
     return {status, out.str(), err.str()};
 }
 
-const Messages kNotOpened{"Shp file is not opened.", "Completed"};
+const Messages kNotOpened{"Shp file is not opened."};
 const Messages kCompleted{"Completed"};
-const Messages kNoField{"Height field is not found.", "Completed"};
-const Messages kPrjNotUnderstood{"Prj file is not understood.", "Completed"};
+const Messages kNoField{"Height field is not found."};
+const Messages kPrjNotUnderstood{"Prj file is not understood."};
 
 struct SpecialInput {
     const char* what;

@@ -178,7 +178,7 @@ TEST_P(OutOfMemory, WholeDocumentOrOneMessage) {
             continue;
         }
         ASSERT_EQ(run.outcome, static_cast<int>(ConversionOutcome::NoMemory)) << run.stderrText;
-        EXPECT_EQ(run.messages, (Messages{"Memory is not enough.", "Completed"}));
+        EXPECT_EQ(run.messages, (Messages{"Memory is not enough."}));
         EXPECT_EQ(run.reasons, r.shpPath + ": Cannot allocate memory to convert it; no document is written");
         EXPECT_EQ(ReadFileBytes(r.kmlPath), "older document");
     }

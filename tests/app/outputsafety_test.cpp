@@ -71,7 +71,7 @@ TEST(OutputSafety, FileSizeLimitKeepsTheOlderDocumentAndSaysSo) {
     WriteLargeLayer(dir.File("big.shp"));
     ASSERT_TRUE(shapewriter::WriteText(dir.File("big.kml"), "older document"));
     EXPECT_EQ(ConvertUnderFileSizeLimit(dir.File("big.shp"), dir.File("big.kml"), 64 * 1024),
-              "Kml file is not written.\nCompleted\n");
+              "Kml file is not written.\n");
     EXPECT_EQ(ReadFileBytes(dir.File("big.kml")), "older document");
     EXPECT_EQ(ListFolder(dir.Path()).size(), 3u) << "only big.shp, big.shx and big.kml remain";
 }
@@ -95,7 +95,7 @@ TEST(OutputSafety, FullFilesystemKeepsTheOlderDocumentAndSaysSo) {
     const std::vector<std::string> left = ListFolder(mnt);
     umount(mnt.c_str());
     EXPECT_EQ(outcome, ConversionOutcome::NotWritten);
-    EXPECT_EQ(sink.messages, (std::vector<std::string>{"Kml file is not written.", "Completed"}));
+    EXPECT_EQ(sink.messages, (std::vector<std::string>{"Kml file is not written."}));
     EXPECT_EQ(after, "older document");
     EXPECT_EQ(left, std::vector<std::string>{"big.kml"});
 }

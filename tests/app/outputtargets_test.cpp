@@ -35,7 +35,7 @@ namespace {
 
 using Messages = std::vector<std::string>;
 
-const Messages kNotAccessed{"Kml file is not accessed.", "Completed"};
+const Messages kNotAccessed{"Kml file is not accessed."};
 
 // city.shp, .shx, .dbf and .prj in the folder; the request converts it to kml.
 void WriteCity(const TestDir& dir) {
@@ -589,16 +589,16 @@ TEST(OutputTargets, DashIsStandardOutput) {
     report.clear();
     EXPECT_EQ(WithStandardOutput(fd, convert, &report), static_cast<int>(ConversionOutcome::NotWritten));
     close(fd);
-    EXPECT_EQ(report, "Kml file is not written.\nCompleted\nstandard output: No space left on device\n");
+    EXPECT_EQ(report, "Kml file is not written.\nstandard output: No space left on device\n");
     report.clear();
     EXPECT_EQ(WithStandardOutput(-1, convert, &report), static_cast<int>(ConversionOutcome::NotAccessed));
-    EXPECT_EQ(report, "Kml file is not accessed.\nCompleted\nstandard output: is not open for writing\n");
+    EXPECT_EQ(report, "Kml file is not accessed.\nstandard output: is not open for writing\n");
     const std::string table = ReadFileBytes(dir.File("city.dbf"));
     fd = open(dir.File("city.dbf").c_str(), O_WRONLY | O_APPEND);
     report.clear();
     EXPECT_EQ(WithStandardOutput(fd, convert, &report), static_cast<int>(ConversionOutcome::NotAccessed));
     close(fd);
-    EXPECT_EQ(report, "Kml file is not accessed.\nCompleted\nstandard output: is the shapefile's own .dbf\n");
+    EXPECT_EQ(report, "Kml file is not accessed.\nstandard output: is the shapefile's own .dbf\n");
     EXPECT_EQ(ReadFileBytes(dir.File("city.dbf")), table);
     EXPECT_FALSE(PathExists(dir.File("-")));
     EXPECT_FALSE(PathExists("-"));

@@ -354,8 +354,8 @@ TEST_P(ReprojectFailures, NoDocumentAndTheOlderOneUntouched) {
     EXPECT_EQ(Listing(dir), before) << c.what << ": nothing left behind";
 }
 
-const Messages kNotUnderstood{"Prj file is not understood.", "Completed"};
-const Messages kNotTransformed{"Coordinates are not transformed.", "Completed"};
+const Messages kNotUnderstood{"Prj file is not understood."};
+const Messages kNotTransformed{"Coordinates are not transformed."};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReprojectFailures,

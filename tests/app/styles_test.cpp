@@ -229,7 +229,7 @@ TEST(Styling, ColoursAndFieldsThatAreNoneStopTheRun) {
         c.set(r);
         RecordingSink sink;
         EXPECT_NE(RunConversion(r, sink), ConversionOutcome::Written);
-        EXPECT_EQ(sink.messages, (Messages{c.message, "Completed"}));
+        EXPECT_EQ(sink.messages, (Messages{c.message}));
     }
 }
 

@@ -709,7 +709,7 @@ void VantrelDlgTest::okConvertsWithTheDialogsSettings_data() {
         << QStringList({"0.000000", "0.000000"});
     QTest::newRow("field mode, no field chosen")
         << "a.shp" << true << "5" << -1 << "1"
-        << QStringList({"Height field is not found.", "Completed"}) << QStringList();
+        << QStringList({"Height field is not found."}) << QStringList();
     QTest::newRow("empty shapefile path") << "" << false << "0" << -1 << "1"
                                           << QStringList({"Shp file is not found."})
                                           << QStringList();
