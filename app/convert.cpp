@@ -1,6 +1,8 @@
 #include "app/convert.h"
 
 #include <algorithm>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
@@ -274,9 +276,18 @@ std::string NoTransformationReason(const std::string& prjPath, const CWgs84Trans
     return prjPath + ": PROJ knows no way from " + transform.SystemName() + " to WGS 84 longitude and latitude";
 }
 
-// What a cancelled run leaves behind, as the user reads it.
+// What a cancelled run leaves behind, as the user reads it: an older document is named only
+// where there is one (a file at the path, or through its link); a new name had nothing, and a
+// device or standard output keeps whatever reached it.
 Refusal Cancelled(const std::string& outputPath) {
-    return Refusal{ConversionOutcome::Cancelled, outputPath + ": not written; an older document there is kept"};
+    struct stat st;
+    std::string left = ": not written";
+    if (outputPath != COutputFile::kStandardOutput && ::stat(outputPath.c_str(), &st) == 0) {
+        if (S_ISREG(st.st_mode)) left += "; an older document there is kept";
+    } else if (outputPath != COutputFile::kStandardOutput && errno == ENOENT) {
+        left += "; nothing was there before";
+    }
+    return Refusal{ConversionOutcome::Cancelled, outputPath + left};
 }
 
 ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) {

@@ -358,7 +358,9 @@ TEST(ConvertCancel, StopFlagSetBeforehandStopsTheLoad) {
         RecordingSink sink;
         EXPECT_EQ(RunConversion(r, sink), ConversionOutcome::Cancelled);
         EXPECT_EQ(sink.messages, Messages{"Conversion is cancelled."});
-        EXPECT_EQ(sink.reasons, Messages{r.kmlPath + ": not written; an older document there is kept"});
+        // An older document is named only where there is one.
+        EXPECT_EQ(sink.reasons, Messages{r.kmlPath + (older ? ": not written; an older document there is kept"
+                                                            : ": not written; nothing was there before")});
         EXPECT_EQ(ListFolder(dir.Path()), before);
         if (older) {
             EXPECT_EQ(ReadFileBytes(r.kmlPath), "older document");
@@ -390,6 +392,15 @@ TEST(ConvertCancel, StopFlagSetDuringTheWritingLeavesNoTemporaryFile) {
                                   Shape{{Rectangle(600000, 5340000, 600060, 5340040)}});
         ASSERT_TRUE(shapewriter::WriteShapes(dir.File("city.shp"), shapewriter::kPolygon, shapes));
         ConversionRequest r = Request(dir, "5");
+        // A new name first: nothing was there, and nothing is after.
+        {
+            bool stop = false;
+            r.stop = &stop;
+            StopOnUnplacedWarning sink(&stop);
+            EXPECT_EQ(RunConversion(r, sink), ConversionOutcome::Cancelled) << features;
+            EXPECT_EQ(sink.reasons, Messages{r.kmlPath + ": not written; nothing was there before"}) << features;
+            EXPECT_FALSE(PathExists(r.kmlPath)) << features;
+        }
         ASSERT_TRUE(shapewriter::WriteText(r.kmlPath, "older document"));
         const std::vector<std::string> before = ListFolder(dir.Path());
         MessageReceiver progress;
@@ -399,6 +410,7 @@ TEST(ConvertCancel, StopFlagSetDuringTheWritingLeavesNoTemporaryFile) {
         StopOnUnplacedWarning sink(&stop);
         EXPECT_EQ(RunConversion(r, sink), ConversionOutcome::Cancelled) << features;
         EXPECT_EQ(sink.messages, Messages{"Conversion is cancelled."}) << features;
+        EXPECT_EQ(sink.reasons, Messages{r.kmlPath + ": not written; an older document there is kept"}) << features;
         EXPECT_EQ(ReadFileBytes(r.kmlPath), "older document") << features;
         EXPECT_EQ(ListFolder(dir.Path()), before) << features;
         // No feature was written: the writing progress never rose.
