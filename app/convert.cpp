@@ -446,6 +446,9 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     CLeftOutLog leftOut = sources.layer->GetLeftOut();
     leftOut.Merge(report.leftOut);
     if (leftOut.Count() > 0) sink.ShowWarning(LeftOutWarning(leftOut));
+    // A layer of no records gives a document of no placemarks: valid, but most likely not
+    // what was meant.
+    if (set->GetCount() == 0 && leftOut.Count() == 0) sink.ShowWarning(warning::kNoFeatures);
     if (report.grounded.Count() > 0) sink.ShowWarning(GroundedWarning(report.grounded));
     if (noDates.Count() > 0) sink.ShowWarning(NoDateWarning(noDates));
     const CLeftOutLog& noTime = featureText.NoTime();

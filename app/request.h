@@ -146,4 +146,5 @@ namespace warning {
 constexpr const char* kUnplaced =
     "the coordinates do not look like longitude and latitude and there is no .prj; they are "
     "written as stored";
+constexpr const char* kNoFeatures = "the layer holds no features; the document has no placemarks";
 }  // namespace warning

@@ -287,6 +287,14 @@ TEST(ConvertEdges, EmptyPolygonFileGivesHeaderStyleAndFooterAndSaysSo) {
     RecordingSink sink;
     EXPECT_EQ(RunConversion(Request(dir), sink), ConversionOutcome::Written);
     EXPECT_EQ(ReadFileBytes(dir.File("city.kml")), kHead + kFoot);
+    EXPECT_EQ(sink.warnings, Messages{"the layer holds no features; the document has no placemarks"});
+    EXPECT_EQ(sink.messages, Messages{"Completed"});
+
+    TestDir full;
+    WriteThreeFeatures(full);
+    RecordingSink three;
+    EXPECT_EQ(RunConversion(Request(full, "1"), three), ConversionOutcome::Written);
+    for (const std::string& warning : three.warnings) EXPECT_EQ(warning.find("no features"), std::string::npos);
 }
 
 TEST(ConvertEdges, FixedModeWithoutTableOrWithAShortTableWritesEveryFeature) {
