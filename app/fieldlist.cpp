@@ -54,7 +54,7 @@ std::vector<FieldDescription> DescribeFields(const std::string& shpPath, const s
     table.Open(&stop, nullptr);
     auto* records = static_cast<CRecordSet*>(table.GetContent());
     if (!records) return fields;
-    const TableEncoding resolved = ResolveTableEncoding(encoding, paths.cpg, &table, LocaleCodeset());
+    const TableEncoding resolved = ResolveTableEncoding(encoding, paths.cpg, &table, LocaleCodeset(), LocaleName());
     CTextDecoder decoder(resolved.name.empty() ? "UTF-8" : resolved.name);
     for (int i = 0; i < records->GetFieldCount(); ++i) {
         const CFieldDef* def = records->GetFields()->GetAt(static_cast<std::uint32_t>(i));

@@ -42,7 +42,7 @@ LayerInfo DescribeLayer(const std::string& shpPath, CoordinateHandling handling)
         bool stop = false;
         CDbfTable table(kAttributeTableName, paths.table);
         if (table.Open(&stop, nullptr)) {
-            const TableEncoding encoding = ResolveTableEncoding("", paths.cpg, &table, LocaleCodeset());
+            const TableEncoding encoding = ResolveTableEncoding("", paths.cpg, &table, LocaleCodeset(), LocaleName());
             info.tableEncoding = encoding.name;
             info.tableEncodingSource = encoding.source + (encoding.guessed ? "; a guess: --encoding names another" : "");
         }

@@ -126,7 +126,7 @@ public:
     // The table's encoding, worked out on first use.
     const TableEncoding& Resolved(ConversionSettings& s) {
         if (!s.decoder) {
-            s.encoding = ResolveTableEncoding(m_request.encoding, m_sources.cpgPath, m_sources.table, LocaleCodeset());
+            s.encoding = ResolveTableEncoding(m_request.encoding, m_sources.cpgPath, m_sources.table, LocaleCodeset(), LocaleName());
             s.decoder = std::make_unique<CTextDecoder>(s.encoding.name.empty() ? "UTF-8" : s.encoding.name);
         }
         return s.encoding;

@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <clocale>
 #include <cstring>
 
 #include "platform/detail/iconvappend.h"
@@ -72,4 +73,9 @@ bool LocaleIsUtf8() {
 std::string LocaleCodeset() {
     const char* codeset = nl_langinfo(CODESET);
     return codeset ? codeset : "";
+}
+
+std::string LocaleName() {
+    const char* name = std::setlocale(LC_CTYPE, nullptr);
+    return name ? name : "";
 }

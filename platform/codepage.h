@@ -17,3 +17,6 @@ bool LocaleIsUtf8();
 
 // The locale's codeset as the C library names it ("UTF-8", "EUC-KR", "ANSI_X3.4-1968").
 std::string LocaleCodeset();
+
+// The name of the locale's LC_CTYPE as the C library gives it ("ko_KR.UTF-8", "C").
+std::string LocaleName();

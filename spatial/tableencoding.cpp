@@ -127,6 +127,23 @@ std::string Shown(const std::string& text) {
     return cut ? line + "..." : line;
 }
 
+// The Windows code page of each language whose code page is not Windows-1252, as Windows
+// gives it to a system of that language; "zh_TW" before "zh", "sr@latin" before "sr".
+struct LanguagePage {
+    const char* language;  // the locale's language, with its territory or modifier where that decides
+    const char* encoding;
+};
+constexpr LanguagePage kLanguagePages[] = {
+    {"ko", "CP949"},      {"ja", "CP932"},      {"zh_TW", "CP950"},   {"zh_HK", "CP950"},  {"zh_MO", "CP950"},
+    {"zh", "GBK"},        {"sr@latin", "CP1250"}, {"ru", "CP1251"},   {"uk", "CP1251"},    {"be", "CP1251"},
+    {"bg", "CP1251"},     {"mk", "CP1251"},     {"sr", "CP1251"},     {"kk", "CP1251"},    {"ky", "CP1251"},
+    {"tt", "CP1251"},     {"mn", "CP1251"},     {"pl", "CP1250"},     {"cs", "CP1250"},    {"sk", "CP1250"},
+    {"hu", "CP1250"},     {"sl", "CP1250"},     {"hr", "CP1250"},     {"bs", "CP1250"},    {"ro", "CP1250"},
+    {"sq", "CP1250"},     {"el", "CP1253"},     {"tr", "CP1254"},     {"az", "CP1254"},    {"he", "CP1255"},
+    {"iw", "CP1255"},     {"ar", "CP1256"},     {"fa", "CP1256"},     {"ur", "CP1256"},    {"lt", "CP1257"},
+    {"lv", "CP1257"},     {"et", "CP1257"},     {"vi", "CP1258"},     {"th", "CP874"},
+};
+
 std::string Hex(int value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", value & 0xFF);
@@ -182,8 +199,25 @@ std::string EncodingFromLanguageDriver(int id) {
     }
 }
 
+std::string EncodingFromLocaleLanguage(const std::string& locale) {
+    // language[_territory][.codeset][@modifier]
+    const std::size_t languageEnd = locale.find_first_of("_.@");
+    const std::string language = locale.substr(0, languageEnd);
+    std::string territory;
+    if (languageEnd != std::string::npos && locale[languageEnd] == '_')
+        territory = locale.substr(languageEnd + 1, locale.find_first_of(".@", languageEnd) - languageEnd - 1);
+    const std::size_t at = locale.find('@');
+    const std::string modifier = at == std::string::npos ? "" : locale.substr(at + 1);
+    for (const LanguagePage& page : kLanguagePages) {
+        const std::string key = page.language;
+        if (key == language || key == language + "_" + territory || key == language + "@" + modifier)
+            return CTextDecoder::Known(page.encoding) ? page.encoding : "";
+    }
+    return "";
+}
+
 TableEncoding ResolveTableEncoding(const std::string& requested, const std::string& cpgPath, CDbfTable* table,
-                                   const std::string& localeCodeset) {
+                                   const std::string& localeCodeset, const std::string& localeName) {
     TableEncoding encoding;
     if (!requested.empty()) {
         encoding.name = EncodingFromName(requested);
@@ -226,6 +260,14 @@ TableEncoding ResolveTableEncoding(const std::string& requested, const std::stri
     if (!table || table->TextIsUtf8()) {
         encoding.name = "UTF-8";
         encoding.source = "as every text value is valid UTF-8 and " + silence;
+        return encoding;
+    }
+    // Text that is not UTF-8 is most likely in the code page of the user's own language.
+    const std::string fromLanguage = EncodingFromLocaleLanguage(localeName);
+    if (!fromLanguage.empty()) {
+        encoding.name = fromLanguage;
+        encoding.source = "the Windows code page of the locale's language (" + localeName + "), as " + silence +
+                          " and its text is not UTF-8";
         return encoding;
     }
     encoding.name = "CP1252";

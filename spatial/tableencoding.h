@@ -23,10 +23,16 @@ std::string EncodingFromName(const std::string& text);
 // The code page a table's language driver byte names; empty for 0 and unknown ones.
 std::string EncodingFromLanguageDriver(int id);
 
+// The Windows code page of a locale's language ("ko_KR.UTF-8": CP949, "zh_TW": CP950,
+// "ru_RU.UTF-8": CP1251, "sr_RS@latin": CP1250); empty for C, POSIX and the languages whose
+// code page is Windows-1252.
+std::string EncodingFromLocaleLanguage(const std::string& locale);
+
 // Decides in this order: requested (the user's --encoding) when not empty; the .cpg at
 // cpgPath; the table's language driver byte; the locale's codeset when it is a legacy one
-// (neither UTF-8 nor ASCII); UTF-8 when every text value of the table is valid UTF-8; else
-// Windows-1252. The last three are guesses. An unknown requested name gives an empty name; a
-// .cpg that names none known is passed over, and unknownCpg and source say so.
+// (neither UTF-8 nor ASCII); UTF-8 when every text value of the table is valid UTF-8; the
+// Windows code page of the language of the locale named localeName; else Windows-1252. The
+// last four are guesses. An unknown requested name gives an empty name; a .cpg that names
+// none known is passed over, and unknownCpg and source say so.
 TableEncoding ResolveTableEncoding(const std::string& requested, const std::string& cpgPath, CDbfTable* table,
-                                   const std::string& localeCodeset);
+                                   const std::string& localeCodeset, const std::string& localeName);
