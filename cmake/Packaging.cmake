@@ -56,8 +56,10 @@ if(NOT vantrel_proj_package AND VANTREL_PROJ_SONAME MATCHES "^lib(.+)\\.so\\.([0
     set(vantrel_proj_package "lib${CMAKE_MATCH_1}-${CMAKE_MATCH_2}")
   endif()
 endif()
+# The command line's completion is read by bash-completion.
+set(CPACK_DEBIAN_CLI_PACKAGE_RECOMMENDS bash-completion)
 if(vantrel_proj_package)
-  set(CPACK_DEBIAN_CLI_PACKAGE_RECOMMENDS ${vantrel_proj_package})
+  set(CPACK_DEBIAN_CLI_PACKAGE_RECOMMENDS "${vantrel_proj_package}, bash-completion")
   set(CPACK_DEBIAN_DIALOG_PACKAGE_RECOMMENDS ${vantrel_proj_package})
 else()
   message(WARNING "No Debian package found for ${VANTREL_PROJ_SONAME}: the packages do not "

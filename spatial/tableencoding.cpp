@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iterator>
 
 #include "platform/textdecoder.h"
@@ -164,6 +165,21 @@ std::string EncodingFromName(const std::string& text) {
     if (known.empty()) known = DosCodePage(compact);
     // A system whose iconv lacks one reads nothing in it.
     return !known.empty() && CTextDecoder::Known(known) ? known : "";
+}
+
+std::vector<std::string> KnownEncodings() {
+    std::vector<std::string> names;
+    auto add = [&names](const std::string& name) {
+        if (CTextDecoder::Known(name) && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    };
+    for (const Alias& alias : kAliases) add(alias.encoding);
+    for (int page = 1250; page <= 1258; ++page) add("CP" + std::to_string(page));
+    for (int part = 1; part <= 16; ++part) {
+        if (part != 12) add("ISO-8859-" + std::to_string(part));
+    }
+    for (const char* page : kDosCodePages) add(std::string("CP") + page);
+    return names;
 }
 
 // The dBASE and ESRI language driver ids and the code page of each.

@@ -3,6 +3,7 @@
 // beside the shapefile names a code page, the table's header may carry a language driver
 // byte, and many tables say nothing at all.
 #include <string>
+#include <vector>
 
 class CDbfTable;
 
@@ -20,6 +21,8 @@ struct TableEncoding {
 // its usual spellings (case, blanks, dashes and underscores do not count); empty for any
 // other name, whatever iconv would make of it.
 std::string EncodingFromName(const std::string& text);
+// Every encoding EncodingFromName gives, once each, in iconv's spelling ("UTF-8", "CP949").
+std::vector<std::string> KnownEncodings();
 // The code page a table's language driver byte names; empty for 0 and unknown ones.
 std::string EncodingFromLanguageDriver(int id);
 

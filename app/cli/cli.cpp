@@ -184,6 +184,10 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     line.request.scaleText = "1";
     const std::string error = ParseCommandLine(*known, argc, argv, line);
     if (!error.empty()) return UsageError(err, error);
+    if (line.help) {
+        out << CommandHelpText(*known);
+        return Delivered(0, out, err);
+    }
     if (command == "convert") return Convert(line, err, terminal);
     // The conversion says itself when memory runs out; these say it here.
     try {

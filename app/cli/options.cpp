@@ -1,5 +1,6 @@
 #include "app/cli/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 
@@ -81,7 +82,9 @@ const std::vector<CliOption>& Options() {
     static const std::vector<CliOption> options = {
         {"--height", "TEXT", OptionTakes::Value, "a value",
          Into<&ConversionRequest::heightText>,
-         {"fixed height (default 0); text that is not a number counts as 0"}},
+         {"fixed height (default 0); a text that is no plain number is",
+          "read by its leading number (12m as 12, 2,5 as 2, abc as 0)",
+          "and named in a warning"}},
         {"--field", "NAME", OptionTakes::Value, "a value",
          [](CommandLine& l, const std::string* value) {
              const std::string& v = *value;
@@ -92,7 +95,7 @@ const std::vector<CliOption>& Options() {
          {"take each polygon's height from this field of the table beside", "SHP (exact, case-sensitive name)"}},
         {"--scale", "TEXT", OptionTakes::Value, "a value",
          Into<&ConversionRequest::scaleText>,
-         {"multiply the field's value by this (default 1)"}},
+         {"multiply the field's value by this (default 1); read as", "--height is"}},
         {"--rings", "stored", OptionTakes::Value, "a value",
          [](CommandLine& l, const std::string* value) {
              const std::string& v = *value;
@@ -140,8 +143,10 @@ const std::vector<CliOption>& Options() {
          {"read the table's text in this encoding (CP949, UTF-8, 1252,",
           "GBK, Big5, SJIS, ISO-8859-1, ...). Without it: the .cpg beside",
           "SHP, else the table's language driver byte, else a legacy",
-          "locale's codeset, else UTF-8 when all the text is UTF-8, else",
-          "Windows-1252, with a warning when it is a guess"}},
+          "locale's codeset, else UTF-8 when all the text is UTF-8, else the",
+          "code page of the locale's language, else Windows-1252, with a",
+          "warning when it is a guess"},
+         nullptr, nullptr, nullptr, KnownEncodings},
         {"--color", "COLOR", OptionTakes::Value, "a colour",
          [](CommandLine& l, const std::string* value) {
              const std::string& v = *value;
@@ -264,7 +269,7 @@ std::string Padded(std::string text, std::size_t width) {
 const std::vector<CliCommand>& CliCommands() {
     static const std::vector<CliCommand> commands = {
         {"convert",
-         "SHP KML|-",
+         "SHP KML|KMZ|-",
          "convert SHP KML",
          {"Write the document for SHP to KML (a KMZ archive when KML ends in",
           ".kmz). Every polygon stands at the",
@@ -285,11 +290,11 @@ const std::vector<CliCommand>& CliCommands() {
           "three vertices, and a record that cannot be read, are left out and",
           "named in a warning.",
           "When a .prj beside SHP names another coordinate system than WGS 84",
-          "longitude/latitude, the coordinates are transformed to that, as KML",
-          "requires (heights stay as they are); without a .prj they are",
-          "written as stored. A .prj that is not understood, or coordinates",
-          "that do not transform, stop the conversion with a message and",
-          "leave an existing KML as it was."},
+          "longitude/latitude, the coordinates are transformed to WGS 84",
+          "longitude/latitude, as KML requires (heights stay as they are);",
+          "without a .prj they are written as stored. A .prj that is not",
+          "understood, or coordinates that do not transform, stop the",
+          "conversion with a message and leave an existing KML as it was."},
          {"--height", "--field", "--scale", "--rings", "--no-reproject", "--quiet", "--name", "--description",
           "--attributes", "--encoding", "--color", "--line-color", "--opacity", "--color-by", "--classes", "--breaks",
           "--tiles", "--tile-size", "--time", "--time-end"},
@@ -360,6 +365,10 @@ std::string ParseCommandLine(const CliCommand& command, int argc, const char* co
             optionsEnded = true;
             continue;
         }
+        if (!optionsEnded && (word == "--help" || word == "-h")) {
+            line.help = true;
+            return std::string();
+        }
         const CliOption* option = optionsEnded ? nullptr : FindOption(command, word);
         if (option) {
             std::string value;
@@ -389,18 +398,83 @@ std::string ParseCommandLine(const CliCommand& command, int argc, const char* co
     return Combination(line);
 }
 
+namespace {
+
+// "vantrel-cli convert SHP KML|KMZ|- [OPTION]...": the command as its usage line names it.
+std::string CommandUsage(const CliCommand& command) {
+    std::string text = std::string(kProgram) + " " + command.name + " " + command.operands + " ";
+    if (command.options.size() == 1) {
+        const CliOption* option = FindOption(command, command.options.front());
+        text += std::string("[") + option->name + (option->arg ? std::string(" ") + option->arg : "") + "]";
+    } else {
+        text += "[OPTION]...";
+    }
+    return text;
+}
+
+// The command's block of --help: its text, its options and its notes.
+std::string CommandBlock(const CliCommand& command) {
+    std::string text;
+    const std::string commandIndent(kCommandColumn, ' ');
+    const std::string optionIndent(kOptionColumn, ' ');
+    for (std::size_t i = 0; i < command.help.size(); ++i) {
+        text += i == 0 ? Padded("  " + std::string(command.heading), kCommandColumn) : commandIndent;
+        text += command.help[i];
+        text += "\n";
+    }
+    for (const char* name : command.listsOptions ? command.options : std::vector<const char*>()) {
+        const CliOption& option = *FindOption(command, name);
+        std::string head = std::string(kOptionIndent, ' ') + option.name;
+        if (option.arg) head += std::string(" ") + option.arg;
+        // A name too long for its column has its text on the lines below.
+        if (head.size() + 2 > kOptionColumn) {
+            text += head + "\n";
+            head = optionIndent;
+        }
+        for (std::size_t i = 0; i < option.help.size(); ++i) {
+            text += i == 0 ? Padded(head, kOptionColumn) : optionIndent;
+            text += option.help[i];
+            text += "\n";
+        }
+    }
+    for (const char* note : command.notes) text += optionIndent + note + "\n";
+    return text;
+}
+
+// The names each option of the commands takes, for each that lists them:
+//   Names --encoding takes:
+//     ASCII BIG5-HKSCS CP1250 ...
+std::string ValuesText(const std::vector<const CliCommand*>& commands) {
+    constexpr std::size_t kWidth = 78;
+    std::string text;
+    std::vector<const CliOption*> done;
+    for (const CliCommand* command : commands) {
+        for (const char* name : command->options) {
+            const CliOption* option = FindOption(*command, name);
+            if (!option->values || std::find(done.begin(), done.end(), option) != done.end()) continue;
+            done.push_back(option);
+            text += std::string("\nNames ") + option->name + " takes (and their usual spellings):\n";
+            std::string row;
+            for (const std::string& value : option->values()) {
+                if (!row.empty() && row.size() + 1 + value.size() > kWidth) {
+                    text += row + "\n";
+                    row.clear();
+                }
+                row += row.empty() ? "  " + value : " " + value;
+            }
+            if (!row.empty()) text += row + "\n";
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string UsageText() {
     std::string text;
     for (const CliCommand& command : CliCommands()) {
         text += text.empty() ? "Usage: " : "  or:  ";
-        text += std::string(kProgram) + " " + command.name + " " + command.operands + " ";
-        if (command.options.size() == 1) {
-            const CliOption* option = FindOption(command, command.options.front());
-            text += std::string("[") + option->name + (option->arg ? std::string(" ") + option->arg : "") + "]";
-        } else {
-            text += "[OPTION]...";
-        }
-        text += "\n";
+        text += CommandUsage(command) + "\n";
     }
     text += std::string("  or:  ") + kProgram + " " + kLeadingOptions + "\n";
     return text;
@@ -408,30 +482,14 @@ std::string UsageText() {
 
 std::string HelpText() {
     std::string text = kIntroduction;
-    const std::string commandIndent(kCommandColumn, ' ');
-    const std::string optionIndent(kOptionColumn, ' ');
+    std::vector<const CliCommand*> commands;
     for (const CliCommand& command : CliCommands()) {
-        for (std::size_t i = 0; i < command.help.size(); ++i) {
-            text += i == 0 ? Padded("  " + std::string(command.heading), kCommandColumn) : commandIndent;
-            text += command.help[i];
-            text += "\n";
-        }
-        for (const char* name : command.listsOptions ? command.options : std::vector<const char*>()) {
-            const CliOption& option = *FindOption(command, name);
-            std::string head = std::string(kOptionIndent, ' ') + option.name;
-            if (option.arg) head += std::string(" ") + option.arg;
-            // A name too long for its column has its text on the lines below.
-            if (head.size() + 2 > kOptionColumn) {
-                text += head + "\n";
-                head = optionIndent;
-            }
-            for (std::size_t i = 0; i < option.help.size(); ++i) {
-                text += i == 0 ? Padded(head, kOptionColumn) : optionIndent;
-                text += option.help[i];
-                text += "\n";
-            }
-        }
-        for (const char* note : command.notes) text += optionIndent + note + "\n";
+        text += CommandBlock(command);
+        commands.push_back(&command);
     }
-    return text + kClosing;
+    return text + ValuesText(commands) + kClosing;
+}
+
+std::string CommandHelpText(const CliCommand& command) {
+    return "Usage: " + CommandUsage(command) + "\n\n" + CommandBlock(command) + ValuesText({&command});
 }

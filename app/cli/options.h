@@ -12,6 +12,7 @@ struct CommandLine {
     ConversionRequest request;  // convert's request; info reads its coordinates only
     bool quiet = false;         // convert: no progress bar
     bool all = false;           // fields: every field, described
+    bool help = false;          // --help after the command: that command's help, nothing else
     std::vector<std::string> paths;  // the command's paths, in order
     std::vector<std::string> given;  // the options given, in order
 };
@@ -37,6 +38,9 @@ struct CliOption {
     const char* onlyWith = nullptr;
     const char* notWith = nullptr;
     const char* because = nullptr;
+    // The names it takes, listed after the commands in --help (for the completion); null
+    // when its value is free.
+    std::vector<std::string> (*values)() = nullptr;
 };
 
 struct CliCommand {
@@ -64,6 +68,7 @@ const CliCommand* FindCommand(const std::string& name);
 const CliOption* FindOption(const CliCommand& command, const std::string& name);
 
 // Reads argv[2..] as the words of command: its options and paths. Empty, or the usage error.
+// A --help (or -h) where an option may stand ends the reading with line.help set.
 std::string ParseCommandLine(const CliCommand& command, int argc, const char* const* argv, CommandLine& line);
 
 // "Usage: vantrel-cli convert SHP KML|- [OPTION]...", one line per command, and the options
@@ -71,3 +76,6 @@ std::string ParseCommandLine(const CliCommand& command, int argc, const char* co
 std::string UsageText();
 // The whole of --help, after the usage.
 std::string HelpText();
+// The help of one command (`vantrel-cli convert --help`): its usage line, its block of
+// --help and the names its options take.
+std::string CommandHelpText(const CliCommand& command);

@@ -9,7 +9,9 @@
 #         --option ARG  description                        options of that command
 # An ARG in capitals is a placeholder (SHP, KML, NAME, TEXT, ...); in small letters it is one
 # of the option's literal values, which are gathered from everywhere --help writes the option
-# followed by such a word ("--rings stored", "--rings organised").
+# followed by such a word ("--rings stored", "--rings organised"), and from an ARG of
+# alternatives ("quantile|equal"). A section "Names --option takes ...:" lists, on the lines
+# indented below it, the names an option of a placeholder ARG takes (--encoding's).
 # Paths: SHP completes .shp files, KML and KMZ .kml and .kmz files, FILE any file, DIR folders.
 # Field names come from `vantrel-cli fields SHP` for the SHP already on the line.
 
@@ -22,7 +24,7 @@ _vantrel_cli_field_options=" --field --name --color-by --attributes "
 #   _vc_options   "command option ARG" lines (ARG empty for a switch)
 #   _vc_values    "option value" lines, for options that take literal values
 _vantrel_cli_read_help() {
-    local prog=$1 help line rest word words command="" in_commands=0
+    local prog=$1 help line rest word words command="" in_commands=0 names_of=""
     help=$(LC_ALL=C "$prog" --help 2>/dev/null) || return 1
     _vc_commands="" _vc_places="" _vc_options="" _vc_values=""
     local re_usage='^(Usage:|[[:space:]]+or:)[[:space:]]+[^[:space:]]+[[:space:]]+(.*)$'
@@ -60,6 +62,14 @@ _vantrel_cli_read_help() {
                 fi
             done
             _vc_places+="$command$places"$'\n'
+        elif [[ $line =~ ^Names\ (--[a-z0-9-]+)\ takes ]]; then
+            names_of=${BASH_REMATCH[1]}
+        elif [[ -n $names_of && $line == "  "?* ]]; then
+            for word in $line; do
+                _vc_values+="$names_of $word"$'\n'
+            done
+        elif [[ -n $names_of ]]; then
+            names_of=""
         elif [[ $line == Commands:* ]]; then
             in_commands=1 command=""
         elif ((in_commands)) && [[ -z $line ]]; then
@@ -75,7 +85,13 @@ _vantrel_cli_read_help() {
     local option arg
     while read -r command option arg; do
         [[ $arg =~ ^[a-z] ]] || continue
-        local text=$help value
+        local text=$help value alternatives
+        if [[ $arg == *\|* ]]; then
+            IFS='|' read -r -a alternatives <<<"$arg"
+            for value in "${alternatives[@]}"; do
+                [[ $'\n'$_vc_values == *$'\n'"$option $value"$'\n'* ]] || _vc_values+="$option $value"$'\n'
+            done
+        fi
         while [[ $text =~ (^|[^a-z0-9-])$option\ ([a-z][a-z0-9-]*) ]]; do
             value=${BASH_REMATCH[2]}
             [[ $'\n'$_vc_values == *$'\n'"$option $value"$'\n'* ]] || _vc_values+="$option $value"$'\n'
@@ -207,7 +223,7 @@ _vantrel_cli() {
             local list=""
             [[ $at_cursor == --attributes || $arg == *,* ]] && list=1
             _vantrel_cli_fields "$prog" "$shp" "$cur" "$list" "$at_cursor"
-        elif [[ $arg =~ ^[a-z] ]]; then
+        elif [[ $arg =~ ^[a-z] || $'\n'$_vc_values == *$'\n'"$at_cursor "* ]]; then
             local option value
             while read -r option value; do
                 [[ $option == "$at_cursor" && $value == "$cur"* ]] && COMPREPLY+=("$value")

@@ -94,6 +94,11 @@ at_end "no fields for a shapefile without a table" "" "$cli" convert ROOFS.SHP o
 at_end "no fields before a shapefile is named" "" "$cli" convert --field ""
 at_end "--rings takes the layouts --help names" "organised stored" \
     "$cli" convert buildings.shp old.kml --rings ""
+at_end "--breaks takes both of its alternatives" "equal quantile" \
+    "$cli" convert buildings.shp old.kml --breaks ""
+at_end "--encoding takes the encodings --help names" "CP932 CP949 CP950" \
+    "$cli" convert buildings.shp old.kml --encoding CP9
+at_end "--encoding by the start of a name" "UTF-8" "$cli" convert buildings.shp old.kml --encoding U
 at_end "a free value completes to nothing" "" "$cli" convert buildings.shp old.kml --height ""
 at_end "a value that looks like an option is still the value" "" \
     "$cli" convert buildings.shp old.kml --height --

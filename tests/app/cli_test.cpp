@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "spatial/tableencoding.h"
 #include "tests/support/prjtexts.h"
 #include "tests/support/testdir.h"
 #include "tools/shapewriter.h"
@@ -181,6 +183,58 @@ TEST(Cli, WordsOfACommandLineByTheTable) {
     EXPECT_EQ(line.request.attributeFields, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(line.request.mode, HeightMode::Field);
     EXPECT_EQ(line.request.fieldName, "H");
+}
+
+// A command's --help, wherever an option may stand, prints that command's help alone: its
+// usage line, its block of the whole help, and the names its options take.
+TEST(Cli, ACommandsHelpIsThatCommandsPartOfTheHelp) {
+    const std::string whole = RunCli({"--help"}).out;
+    for (const CliCommand& command : CliCommands()) {
+        SCOPED_TRACE(command.name);
+        for (const std::vector<std::string>& words :
+             {std::vector<std::string>{command.name, "--help"}, {command.name, "a.shp", "-h"}}) {
+            const CliRun r = RunCli(words);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "");
+            const std::string usage = r.out.substr(0, r.out.find('\n') + 1);
+            EXPECT_EQ(usage.rfind(std::string("Usage: vantrel-cli ") + command.name + " ", 0), 0u) << usage;
+            EXPECT_NE(whole.find(usage.substr(std::string("Usage: ").size())), std::string::npos) << usage;
+            const std::string block = r.out.substr(r.out.find("\n\n") + 2);
+            const std::string ownBlock = block.substr(0, block.find("\nNames "));
+            EXPECT_NE(whole.find(ownBlock), std::string::npos);
+            EXPECT_EQ(ownBlock.rfind(std::string("  ") + command.heading, 0), 0u);
+            // No other command's block.
+            for (const CliCommand& other : CliCommands()) {
+                if (&other == &command) continue;
+                EXPECT_EQ(r.out.find(std::string("\n  ") + other.heading), std::string::npos) << other.name;
+            }
+        }
+    }
+    EXPECT_NE(RunCli({"convert", "--help"}).out.find("\nNames --encoding takes"), std::string::npos);
+    EXPECT_EQ(RunCli({"info", "--help"}).out.find("Names --encoding"), std::string::npos);
+    // After -- it is a path.
+    const CliRun path = RunCli({"info", "--", "--help"});
+    EXPECT_EQ(path.status, 1);
+    EXPECT_EQ(path.out, "");
+}
+
+// The usage names every target convert writes; the help says what the number rule does and
+// where coordinates go; every name --encoding takes is known, and the list is whole.
+TEST(Cli, HelpSaysWhatTheProgramDoes) {
+    const std::string help = RunCli({"--help"}).out;
+    EXPECT_NE(help.find("vantrel-cli convert SHP KML|KMZ|- [OPTION]..."), std::string::npos);
+    EXPECT_NE(help.find("transformed to WGS 84\n                    longitude/latitude"), std::string::npos);
+    EXPECT_NE(help.find("(12m as 12, 2,5 as 2, abc as 0)"), std::string::npos);
+    EXPECT_EQ(help.find("counts as 0"), std::string::npos);
+    const std::vector<std::string> names = KnownEncodings();
+    for (const std::string& name : names) {
+        EXPECT_EQ(EncodingFromName(name), name);
+        const bool listed = help.find(" " + name + " ") != std::string::npos ||
+                            help.find(" " + name + "\n") != std::string::npos;
+        EXPECT_TRUE(listed) << name;
+    }
+    for (const char* name : {"UTF-8", "CP949", "CP1252", "GBK", "CP950", "CP932", "ISO-8859-5", "CP866", "KOI8-R"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
 TEST(Cli, HelpAndVersionExitZero) {
