@@ -155,7 +155,7 @@ TEST(TilesetConversionTest, AFolderHoldingOtherFilesIsNotAccessed) {
     ASSERT_TRUE(shapewriter::WriteText(dir.File("out"), "a file where the folder would go"));
     RecordingSink sink;
     EXPECT_EQ(RunConversion(Request(dir), sink), ConversionOutcome::NotAccessed);
-    EXPECT_EQ(sink.messages, (std::vector<std::string>{"Kml file is not accessed.", "Completed"}));
+    EXPECT_EQ(sink.messages, (std::vector<std::string>{"Kml file is not accessed."}));
     EXPECT_EQ(ReadFileBytes(dir.File("out")), "a file where the folder would go");
 
     TestDir other;
