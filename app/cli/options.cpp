@@ -309,6 +309,12 @@ const std::vector<CliCommand>& CliCommands() {
                  return std::string("--tiles needs a .kmz target, an archive to hold the tiles");
              if (!l.request.timeField.empty() && IsTilesetPath(l.paths[1]))
                  return std::string("--time needs a KML or KMZ target; a 3D Tiles tileset has no time");
+             // A tileset's buildings are meshes of the organised rings, without outlines.
+             if (IsTilesetPath(l.paths[1]) && !l.request.lineColor.empty())
+                 return std::string("--line-color does nothing for a tileset: its buildings have no outlines");
+             if (IsTilesetPath(l.paths[1]) && l.request.rings == RingLayout::Stored)
+                 return std::string("--rings stored does nothing for a tileset: its buildings are closed meshes of "
+                                    "the organised rings");
              return std::string();
          }},
         {"fields",

@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +60,39 @@ bool BelongsToTileset(const std::string& folder, const char* name, const std::st
 }
 
 std::atomic<unsigned> g_folders{0};
+
+// "<hash of this machine's name>-": what follows ".<folder>.vantrel-" in the temporary
+// folders of runs on this machine.
+std::string MachinePart() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    std::uint32_t hash = 2166136261u;
+    for (const char* p = host; *p; ++p) hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x-", static_cast<unsigned>(hash));
+    return text;
+}
+
+// Removes from parent the temporary folders that runs to the same folder on this machine left
+// when they were killed (a signal cannot remove a folder of files): those whose process no
+// longer exists.
+void RemoveLeftBehind(const std::string& parent, const std::string& prefix) {
+    DIR* listing = ::opendir(parent.c_str());
+    if (!listing) return;
+    std::vector<std::string> dead;
+    const long self = static_cast<long>(::getpid());
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name + prefix.size(), &end, 10);
+        if (pid <= 0 || pid == self || !end || *end != '-') continue;
+        if (std::strstr(end, ".tmp") == nullptr) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        dead.emplace_back(entry->d_name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : dead) RemoveTree(parent + "/" + name);
+}
 
 }  // namespace
 
@@ -127,9 +162,11 @@ bool CTilesetFolder::Open(const std::string& target) {
     }
     if (::access(parent.c_str(), W_OK) != 0) return Fail(SystemReason(parent));
 
+    const std::string prefix = "." + base + ".vantrel-" + MachinePart();
+    RemoveLeftBehind(parent, prefix);
     char name[64];
-    std::snprintf(name, sizeof name, ".vantrel-%ld-%u.tmp", static_cast<long>(::getpid()), g_folders++);
-    const std::string temporary = parent + (parent == "/" ? "" : "/") + "." + base + name;
+    std::snprintf(name, sizeof name, "%ld-%u.tmp", static_cast<long>(::getpid()), g_folders++);
+    const std::string temporary = parent + (parent == "/" ? "" : "/") + prefix + name;
     if (::mkdir(temporary.c_str(), 0777) != 0) return Fail(SystemReason(temporary));
     m_temporary = temporary;
     // The new folder keeps the old one's permissions.

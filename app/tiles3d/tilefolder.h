@@ -6,7 +6,8 @@
 // or cancelled run removes the temporary folder and leaves the older tileset as it was.
 //
 // Only a folder that is absent, empty, or holds an earlier tileset (its tileset.json and
-// .glb files) is replaced: a folder with anything else in it is refused.
+// .glb files) is replaced: a folder with anything else in it is refused. A run that was killed
+// leaves its temporary folder behind; the next run to the same folder removes it.
 #include <atomic>
 #include <mutex>
 #include <string>

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -97,6 +99,36 @@ TEST(TilesetFolderTest, AFailedOrAbandonedRunKeepsTheOlderTileset) {
         EXPECT_EQ(ReadFileBytes(dir.File("city/tileset.json")), "old");
         EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"city"});
     }
+}
+
+TEST(TilesetFolderTest, AKilledRunsTemporaryFolderIsRemovedByTheNext) {
+    TestDir dir;
+    // A run that was killed while it wrote: its temporary folder, named for a process that is
+    // gone. A live process's folder (this one's parent) stays.
+    CTilesetFolder first;
+    ASSERT_TRUE(first.Open(dir.File("city/tileset.json")));
+    ASSERT_TRUE(first.WriteFile("0_0_0.glb", "half"));
+    std::vector<std::string> names = ListFolder(dir.Path());
+    ASSERT_EQ(names.size(), 1u);
+    const std::string own = names[0];
+    const std::string ownPid = std::to_string(::getpid());
+    const std::size_t at = own.find(ownPid + "-");
+    ASSERT_NE(at, std::string::npos) << own;
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = own.substr(0, at) + std::to_string(child) + own.substr(at + ownPid.size());
+    const std::string alive = own.substr(0, at) + std::to_string(::getppid()) + own.substr(at + ownPid.size());
+    for (const std::string& name : {dead, alive}) {
+        ASSERT_EQ(::mkdir(dir.File(name).c_str(), 0755), 0);
+        Put(dir.File(name + "/0_0_0.glb"), "left behind");
+    }
+    CTilesetFolder next;
+    ASSERT_TRUE(next.Open(dir.File("city/tileset.json")));
+    EXPECT_FALSE(PathExists(dir.File(dead)));
+    EXPECT_TRUE(PathExists(dir.File(alive)));
+    EXPECT_TRUE(PathExists(dir.File(own)));
 }
 
 TEST(TilesetFolderTest, AMissingParentIsNotAccessed) {
