@@ -31,7 +31,15 @@ void TileMesh::Clear() {
     *this = TileMesh{std::move(vertices), std::move(indices)};
 }
 
-void CExtruder::PutVertex(const float* position, const float* normal) {
+void QuantiseNormal(const float unit[3], std::int8_t out[4]) {
+    for (int k = 0; k < 3; ++k) {
+        const float scaled = unit[k] * 127.0f;
+        out[k] = static_cast<std::int8_t>(scaled >= 0.0f ? scaled + 0.5f : scaled - 0.5f);
+    }
+    out[3] = 0;
+}
+
+void CExtruder::PutVertex(const float* position, const std::int8_t* normal) {
     MeshVertex v;
     std::memcpy(v.position, position, sizeof v.position);
     std::memcpy(v.normal, normal, sizeof v.normal);
@@ -130,12 +138,15 @@ bool CExtruder::AddPolygon(const CoordinateView& rings, const CRingOrganiser& or
         }
         m_corners.push_back(c);
     }
-    const float down[3] = {-m_up[0], -m_up[1], -m_up[2]};
+    const float downFloat[3] = {-m_up[0], -m_up[1], -m_up[2]};
+    std::int8_t up[4], down[4];
+    QuantiseNormal(m_up, up);
+    QuantiseNormal(downFloat, down);
     const bool flat = upper == lower;
     for (int face = 0; face < 2; ++face) {
         const bool roof = face == 0;
         const std::uint32_t first = static_cast<std::uint32_t>(mesh.VertexCount());
-        for (const Corner& c : m_corners) PutVertex(roof ? c.upper : c.lower, roof ? m_up : down);
+        for (const Corner& c : m_corners) PutVertex(roof ? c.upper : c.lower, roof ? up : down);
         for (std::size_t t = 0; t + 2 < m_triangles.size(); t += 3) {
             mesh.indices.push_back(first + m_triangles[t]);
             mesh.indices.push_back(first + m_triangles[t + (roof ? 1 : 2)]);
@@ -161,7 +172,9 @@ bool CExtruder::AddPolygon(const CoordinateView& rings, const CRingOrganiser& or
             double ny = dz * m_up[0] - dx * m_up[2];
             double nz = dx * m_up[1] - dy * m_up[0];
             if (!Normalise(nx, ny, nz)) continue;  // a repeated vertex: no wall
-            const float normal[3] = {static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)};
+            const float unit[3] = {static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)};
+            std::int8_t normal[4];
+            QuantiseNormal(unit, normal);
             const std::uint32_t q = static_cast<std::uint32_t>(mesh.VertexCount());
             PutVertex(ca.lower, normal);
             PutVertex(cb.lower, normal);

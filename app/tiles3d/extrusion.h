@@ -17,15 +17,19 @@
 #include "spatial/features.h"
 #include "spatial/rings.h"
 
-// One vertex of a tile's mesh, its attributes side by side as glTF can read them from one
-// interleaved buffer view.
+// One vertex of a tile's mesh, its attributes side by side as glTF reads them from one
+// interleaved buffer view: the normal as signed bytes (-127..127 for -1..1, as
+// KHR_mesh_quantization reads them) and a byte of padding.
 struct MeshVertex {
     float position[3];
-    float normal[3];  // unit
+    std::int8_t normal[4];  // a unit vector times 127, rounded; the fourth is 0
     float featureId;
     std::uint8_t colour[4];  // RGBA (linear), read only when the tile has vertex colours
 };
-static_assert(sizeof(MeshVertex) == 32, "vertices are packed as glTF reads them");
+static_assert(sizeof(MeshVertex) == 24, "vertices are packed as glTF reads them");
+
+// A unit vector as MeshVertex keeps normals.
+void QuantiseNormal(const float unit[3], std::int8_t out[4]);
 
 // The meshes of one tile, and what the tile's bounding region needs to know.
 struct TileMesh {
@@ -70,7 +74,7 @@ private:
     };
     bool AddPolygon(const CoordinateView& rings, const CRingOrganiser& organiser, int polygon, double lower,
                     double upper);
-    void PutVertex(const float* position, const float* normal);
+    void PutVertex(const float* position, const std::int8_t* normal);
 
     const CEnuFrame* m_frame = nullptr;
     TileMesh* m_mesh = nullptr;

@@ -191,13 +191,16 @@ void BuildGlb(const TileMesh& mesh, std::size_t featureCount, const PropertyTabl
     const std::size_t stride = look.vertexColours ? kWrittenWithColour : kWrittenWithoutColour;
     char* out = nullptr;
     const int view = chunk.AddView(vertices * stride, kArrayBuffer, out, stride);
-    for (const MeshVertex& v : mesh.vertices) {
-        std::memcpy(out, v.position, 12);
-        for (int k = 0; k < 3; ++k) out[12 + k] = static_cast<char>(static_cast<std::int8_t>(std::lround(v.normal[k] * 127.0f)));
-        out[15] = 0;
-        std::memcpy(out + 16, &v.featureId, 4);
-        if (look.vertexColours) std::memcpy(out + 20, v.colour, 4);
-        out += stride;
+    static_assert(offsetof(MeshVertex, normal) == 12 && offsetof(MeshVertex, featureId) == 16 &&
+                      offsetof(MeshVertex, colour) == kWrittenWithoutColour && sizeof(MeshVertex) == kWrittenWithColour,
+                  "a mesh vertex is laid out as it is written");
+    if (stride == sizeof(MeshVertex)) {
+        if (vertices > 0) std::memcpy(out, mesh.vertices.data(), vertices * stride);
+    } else {
+        for (const MeshVertex& v : mesh.vertices) {
+            std::memcpy(out, &v, stride);
+            out += stride;
+        }
     }
     const int position = accessors.Add(view, kFloat, vertices, "VEC3", false, PositionBounds(mesh.vertices), 0);
     const int normal = accessors.Add(view, kByte, vertices, "VEC3", true, std::string(), 12);

@@ -122,7 +122,7 @@ TEST_P(ExtrusionTest, FacesLookOutwardAlongTheirNormals) {
         n[2] = u[0] * w[1] - u[1] * w[0];
         const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         if (length > 1e-6) {
-            const double along = (n[0] * a.normal[0] + n[1] * a.normal[1] + n[2] * a.normal[2]) / length;
+            const double along = (n[0] * a.normal[0] + n[1] * a.normal[1] + n[2] * a.normal[2]) / 127.0 / length;
             EXPECT_GT(along, 0.99) << "triangle " << t / 3 << " is wound against its normal";
         }
         // The divergence theorem: each triangle's signed tetrahedron with the origin.
@@ -133,7 +133,9 @@ TEST_P(ExtrusionTest, FacesLookOutwardAlongTheirNormals) {
     }
     EXPECT_NEAR(volume, b.area * std::abs(b.height), 0.01 * b.area * std::abs(b.height));
     for (const MeshVertex& v : mesh.vertices) {
-        EXPECT_NEAR(std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]), 1.0, 1e-6);
+        // Signed bytes keep a unit vector within one step of 1/127 on each axis.
+        EXPECT_NEAR(std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]) / 127.0,
+                    1.0, 0.01);
         EXPECT_EQ(v.featureId, 3.0f);
         EXPECT_EQ(v.colour[0], 10);
     }
