@@ -12,8 +12,9 @@ unsigned ProcessorsAvailable();
 // leave beside the calling thread. A stage that runs alone may have the whole of it.
 class CThreadBudget {
 public:
-    // The most worth starting: past three, writing the document sets the pace.
-    static constexpr unsigned kMostWorkers = 3;
+    // The most worth starting: past these, reading the layer and writing the document set
+    // the pace, whatever the processors.
+    static constexpr unsigned kMostWorkers = 15;
 
     // One less than the processors this process may run on, at most kMostWorkers; 0 when
     // there is only one.

@@ -89,7 +89,7 @@ void CShapeLayer::SetBounds(const GeoRect& bounds) { m_bounds = bounds; }
 // One pass over the file: one record read, one geometry and one Add per record, the
 // coordinates left in the shape record. A record shapelib cannot read is left out; the
 // progress messages depend on the record index only, so they come out the same. A large
-// layer, where the process has a processor to spare, is read by two threads; the geometries
+// layer, where the process has processors to spare, is read by several threads; the geometries
 // are still added, and the progress posted, in record order.
 int CShapeLayer::Load(const GeoRect*, bool* stop, WindowHandle window, bool) {
     // Only Open makes the content set, and it is always a CStoredGeometrySet.
@@ -100,9 +100,9 @@ int CShapeLayer::Load(const GeoRect*, bool* stop, WindowHandle window, bool) {
     LoadProgress progress;
     progress.window = window;
     progress.name = &m_name;
-    // The second reader is a worker of the run's budget; the load runs before any other stage.
-    LoadShapes(m_file->shp.get(), *set, progress, stop,
-               CThreadBudget::ForThisProcess().Workers() > 0 ? m_path : std::string(), m_leftOut, &m_outOfMemory);
+    // The readers beside this thread are the run's budget; the load runs before any other stage.
+    LoadShapes(m_file->shp.get(), *set, progress, stop, CThreadBudget::ForThisProcess().Workers() + 1, m_leftOut,
+               &m_outOfMemory);
     m_loaded = true;
     return set->GetCount();
 }

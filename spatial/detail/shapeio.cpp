@@ -247,31 +247,43 @@ ShpHandlePtr OpenShapeForReading(const std::string& path) {
     return ShpHandlePtr(SHPOpenLL(path.c_str(), "rb", &hooks));
 }
 
-namespace {
-
-bool SameFile(SAFile a, SAFile b) {
-    struct stat sa, sb;
-    return ::fstat(FromHandle(a)->fd, &sa) == 0 && ::fstat(FromHandle(b)->fd, &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+void ShpTwinCloser::operator()(SHPInfo* twin) const {
+    if (!twin) return;
+    // The index is the original's, which frees it.
+    twin->panRecOffset = nullptr;
+    twin->panRecSize = nullptr;
+    SHPClose(twin);
 }
 
-}  // namespace
-
-// shapelib reads the whole index when it opens a file and closes the .shx, so the second
-// handle can only be opened by the path again. It is kept only when it reads the very .shp
-// the first one does (the same file, not merely the same name) through the same index.
-ShpHandlePtr OpenShapeAgain(SHPHandle open, const std::string& path) {
-    if (!open || !open->fpSHP) return nullptr;
-    ShpHandlePtr again = OpenShapeForReading(path);
-    if (!again || !again->fpSHP || !SameFile(open->fpSHP, again->fpSHP)) return nullptr;
-    const std::size_t records = static_cast<std::size_t>(open->nRecords);
-    if (again->nRecords != open->nRecords || again->nFileSize != open->nFileSize) return nullptr;
-    if (records > 0 &&
-        (std::memcmp(again->panRecOffset, open->panRecOffset, records * sizeof *open->panRecOffset) != 0 ||
-         std::memcmp(again->panRecSize, open->panRecSize, records * sizeof *open->panRecSize) != 0)) {
+// shapelib reads the whole index when it opens a file and closes the .shx; after that it only
+// reads the index, and everything a read writes (its buffers, its cached record) is the
+// handle's own. A twin is the same handle with buffers and a window of its own, through a
+// descriptor of its own on the same open file: the very records, whatever lies at the path now.
+ShpTwinPtr TwinOfShape(SHPHandle open) {
+    if (!open || !open->fpSHP || open->fpSHX || open->bUpdated || open->sHooks.FRead != WindowRead) return nullptr;
+    const int fd = ::fcntl(FromHandle(open->fpSHP)->fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    WindowFile* file = new (std::nothrow) WindowFile;
+    auto* twin = static_cast<SHPInfo*>(std::malloc(sizeof(SHPInfo)));
+    if (!file || !twin) {
+        ::close(fd);
+        delete file;
+        std::free(twin);
         return nullptr;
     }
-    return again;
+    file->fd = fd;
+    // The hooks, the kind, the sizes, the bounds and the index as the original has them.
+    std::memcpy(static_cast<void*>(twin), open, sizeof(SHPInfo));
+    twin->fpSHP = reinterpret_cast<SAFile>(file);
+    twin->fpSHX = nullptr;
+    twin->bUpdated = 0;
+    twin->pabyRec = nullptr;
+    twin->nBufSize = 0;
+    twin->bFastModeReadObject = 0;
+    twin->pabyObjectBuf = nullptr;
+    twin->nObjectBufSize = 0;
+    twin->psCachedObject = nullptr;
+    return ShpTwinPtr(twin);
 }
 
 DbfHandlePtr OpenTableForReading(const std::string& path) {

@@ -10,11 +10,15 @@
 // beside it in whichever case its extension is spelled (ShapefilePaths); null when shapelib
 // cannot open them. Only regular files open, and an open never waits.
 ShpHandlePtr OpenShapeForReading(const std::string& path);
-// A second handle, opened at path, that reads the very records `open` reads: the same .shp
-// file and the same index. Null when it cannot be opened, or when what lies at path now is
-// another file than `open` reads (renamed or replaced over meanwhile). For reading on
-// another thread; `open` must have been opened by OpenShapeForReading.
-ShpHandlePtr OpenShapeAgain(SHPHandle open, const std::string& path);
+// Another handle on the very records `open` reads, for reading on another thread: the same
+// open .shp file (whatever lies at its path now) through a descriptor of its own, and the
+// same index, shared rather than read again. `open` must have been opened by
+// OpenShapeForReading and must outlive the twin. Null when no memory or descriptor is left.
+struct ShpTwinCloser {
+    void operator()(SHPInfo* twin) const;
+};
+using ShpTwinPtr = std::unique_ptr<SHPInfo, ShpTwinCloser>;
+ShpTwinPtr TwinOfShape(SHPHandle open);
 // DBFOpen(path, "rb") through the quiet hooks, reading the very file at path (and the .cpg
 // beside it in any case); null when shapelib cannot open it.
 DbfHandlePtr OpenTableForReading(const std::string& path);

@@ -1,5 +1,6 @@
 #include "spatial/detail/shapeloader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -53,10 +54,12 @@ namespace {
 
 // Records per chunk: the unit of work a reading thread takes.
 constexpr int kChunk = 2048;
-// Chunks read and not yet added at once: enough that neither thread waits for the other.
-constexpr std::size_t kChunksInFlight = 6;
-// A layer read by two threads: enough records that the second one pays for its start.
-constexpr int kTwoReadersFrom = 8 * kChunk;
+// Chunks read and not yet added at once, beyond two for each reading thread: enough that no
+// reader waits for the adding.
+constexpr std::size_t kChunksBeside = 2;
+// Chunks a reading thread beside the loading one is there for at least: enough records that
+// it pays for its start and its handle. A layer of fewer than twice that is read by one thread.
+constexpr int kChunksPerReader = 4;
 
 constexpr int kProgressMessages = 20;
 constexpr int kProgressPercentStep = 5;
@@ -128,26 +131,31 @@ private:
 }  // namespace
 
 int LoadShapes(SHPHandle shp, CStoredGeometrySet& set, const LoadProgress& progress, const bool* stop,
-               const std::string& secondPath, CLeftOutLog& leftOut, bool* outOfMemory) {
+               unsigned threads, CLeftOutLog& leftOut, bool* outOfMemory) {
     set.ClearAndRelease();
     leftOut.Clear();
     const int count = shp->nRecords;
     if (count <= 0) return 0;
     const int kind = set.GetGeometryKind();
 
-    // The second thread reads through a handle of its own, on the very file this one opened:
-    // a file renamed over the path meanwhile leaves the layer to this thread alone.
-    ShpHandlePtr second;
-    if (!secondPath.empty() && count >= kTwoReadersFrom) second = OpenShapeAgain(shp, secondPath);
+    // Every other thread reads through a twin of this handle: the same open file and index.
+    const unsigned worthIt = static_cast<unsigned>(count / (kChunksPerReader * kChunk));
+    const unsigned wanted = std::max(1u, std::min(threads, worthIt));
+    std::vector<ShpTwinPtr> twins;
     Readers readers;
     readers.handles.push_back(shp);
-    if (second) readers.handles.push_back(second.get());
+    while (readers.handles.size() < wanted) {
+        ShpTwinPtr twin = TwinOfShape(shp);
+        if (!twin) break;
+        readers.handles.push_back(twin.get());
+        twins.push_back(std::move(twin));
+    }
     readers.set = &set;
     readers.kind = kind;
 
     set.Reserve(static_cast<std::size_t>(count));
-    // One mapping takes the whole layer for whichever thread reads more; room left unused
-    // costs no memory.
+    // One mapping each takes the whole layer, however the chunks fall to the threads; room
+    // left unused costs no memory.
     const std::size_t bytes = CShapeStore::BytesForLayer(static_cast<std::size_t>(count),
                                                          static_cast<std::size_t>(shp->nFileSize));
     for (std::size_t k = 0; k < readers.handles.size(); ++k) set.Store(k).Reserve(bytes);
@@ -170,8 +178,9 @@ int LoadShapes(SHPHandle shp, CStoredGeometrySet& set, const LoadProgress& progr
     };
     auto add = [&adder](Chunk& chunk) { adder.Add(chunk); };
     {
-        COrderedWork<Chunk, std::unique_ptr<CRecordReader>> work(second ? 1 : 0, kChunksInFlight, makeReader, read,
-                                                               add);
+        const auto workers = static_cast<unsigned>(readers.handles.size() - 1);
+        COrderedWork<Chunk, std::unique_ptr<CRecordReader>> work(workers, 2 * std::size_t{workers + 1} + kChunksBeside,
+                                                               makeReader, read, add);
         for (int begin = 0; begin < count; begin += kChunk) {
             if (StopRequested(stop) || readers.outOfMemory) break;
             Chunk& chunk = work.Next();

@@ -1,7 +1,7 @@
 #pragma once
 // The reading half of a shape layer's load: shape records turned into geometries kept in the
-// set's stores, chunk by chunk, on the loading thread and, for a large layer, on a second
-// thread with a handle of its own on the same files. Geometries reach the set in record order.
+// set's stores, chunk by chunk, on the loading thread and, for a large layer, on more threads,
+// each with a handle of its own on the same file. Geometries reach the set in record order.
 #include <string>
 
 #include "platform/window.h"
@@ -45,11 +45,12 @@ struct LoadProgress {
 
 // Reads every record of shp into set (empty, its stores released) in record order and
 // answers how many were added; a record that cannot be read is left out. Stops before the
-// record at which *stop is found set; leftOut gets the records that could not be read. With
-// a secondPath (the path shp was opened at), a layer of many records is read by this thread
-// and one more, through a second handle on the same file; the result is the same either way.
+// record at which *stop is found set; leftOut gets the records that could not be read, in
+// record order. With an againPath (the path shp was opened at), a layer of many records is
+// read by up to threads threads, this one among them, the others each through a handle of its
+// own on the same file, taking chunks of records in turn; the result is the same however many.
 // Memory that runs out for a record's store or inside shapelib sets *outOfMemory (when given)
 // and ends the reading: the set then holds less than the file does. Memory that runs out
 // elsewhere throws std::bad_alloc.
 int LoadShapes(SHPHandle shp, CStoredGeometrySet& set, const LoadProgress& progress, const bool* stop,
-               const std::string& secondPath, CLeftOutLog& leftOut, bool* outOfMemory = nullptr);
+               unsigned threads, CLeftOutLog& leftOut, bool* outOfMemory = nullptr);

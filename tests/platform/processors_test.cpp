@@ -25,11 +25,11 @@ void Pinned(int count, Body body) {
     sched_setaffinity(0, sizeof original, &original);
 }
 
-TEST(ThreadBudget, OneLessThanTheProcessorsAtMostThree) {
+TEST(ThreadBudget, OneLessThanTheProcessorsAtMostTheMost) {
     const struct {
         int processors;
         unsigned workers;
-    } cases[] = {{1, 0}, {2, 1}, {4, 3}, {5, 3}};
+    } cases[] = {{1, 0}, {2, 1}, {4, 3}, {8, 7}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.processors);
         Pinned(c.processors, [&] {
@@ -37,6 +37,11 @@ TEST(ThreadBudget, OneLessThanTheProcessorsAtMostThree) {
             EXPECT_EQ(CThreadBudget::ForThisProcess().Workers(), c.workers);
         });
     }
+}
+
+TEST(ThreadBudget, NoMoreThanTheMostWhateverTheProcessors) {
+    Pinned(static_cast<int>(CThreadBudget::kMostWorkers) + 2,
+           [] { EXPECT_EQ(CThreadBudget::ForThisProcess().Workers(), CThreadBudget::kMostWorkers); });
 }
 
 TEST(ThreadBudget, StagesAtOnceNeverTakeMoreThanTheWhole) {

@@ -327,10 +327,10 @@ TEST(ShapeLayer, UnreadableRecordIsLeftOutAndStillCountsForProgress) {
     EXPECT_EQ(third->GetId(), 2);
 }
 
-// A layer large enough to be read by two threads, every other chunk of 2048 records each:
-// unreadable records in the chunks of both, the last record among them, and still every
+// A layer large enough to be read by several threads, taking chunks of 2048 records in turn:
+// unreadable records in the chunks of several, the last record among them, and still every
 // other record in the set in record order, the progress as one thread posts it; the same
-// again after the layer is opened anew, and when the second reader cannot open the file.
+// again after the layer is opened anew, and after the file was renamed.
 TEST(ShapeLayer, LargeLayerLoadsEveryReadableRecordInOrder) {
     TestDir dir;
     constexpr int kRecords = 40000;
@@ -348,8 +348,8 @@ TEST(ShapeLayer, LargeLayerLoadsEveryReadableRecordInOrder) {
         }
     }
     CShapeLayer layer("shp", path);
-    // The last round takes the file away once it is open: a second reader cannot open it
-    // then, and the loading thread reads every chunk itself through its own handle.
+    // The last round takes the file away once it is open: every reader reads it through the
+    // handle the layer opened.
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_TRUE(layer.Open(nullptr, nullptr, true));
