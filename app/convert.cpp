@@ -19,6 +19,7 @@
 #include "app/kml/featuretext.h"
 #include "app/kml/kmlwriter.h"
 #include "app/nodates.h"
+#include "app/kml/tileregions.h"
 #include "output/kmzoutput.h"
 #include "app/tileplan.h"
 #include "app/tiles.h"
@@ -191,13 +192,17 @@ ConversionOutcome WriteDocument(IByteSink& out, CGeometrySet& set, CRecordSet* r
 
     // A tiled archive: the root first, each tile's document after its parent's. One pipeline
     // for all of them, emptied at the end of each tile, before the next entry begins.
-    const TilePlan plan = PlanTiles(set, records, settings.height, settings.tileSize, transform,
-                                    set.GetCount() >= kPipelineFrom ? planWorkers : 0);
+    // The features left out shape no tile; they are named with those the writing leaves out.
+    TilePlan plan = PlanTiles(set, records, settings.height, settings.tileSize, settings.rings, transform,
+                              set.GetCount() >= kPipelineFrom ? planWorkers : 0);
+    if (plan.notTransformed) return ConversionOutcome::NotTransformed;
+    report.leftOut.Merge(plan.leftOut);
+    const std::vector<RegionBox> regions = TileRegions(plan.tiles);
     startPipeline(static_cast<std::size_t>(set.GetCount()));
     for (std::size_t t = 0; t < plan.tiles.size(); ++t) {
         const Tile& tile = plan.tiles[t];
         if (t > 0) kmz->BeginEntry(TileEntryPath(tile));
-        document.Begin(plan.tiles, t);
+        document.Begin(plan.tiles, regions, t);
         for (const int index : tile.features) {
             if (StopRequested(settings.stop)) return ConversionOutcome::Cancelled;
             const std::size_t place = static_cast<std::size_t>(index);

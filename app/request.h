@@ -61,7 +61,7 @@ struct ConversionRequest {
     // A target ending in .kmz (any case) is a ZIP archive with doc.kml; with tiles, doc.kml is
     // the root of a quadtree of documents of at most tileSize placemarks each.
     bool tiles = false;
-    int tileSize = 2000;
+    int tileSize = 500;
     // Receives the layer's load progress and the writing progress; null shows none.
     WindowHandle progress = nullptr;
     // Set by another thread (common/stopflag.h) to stop the run: the load stops at the next

@@ -55,7 +55,7 @@ struct ConversionSettings {
     std::string outputPath;
     bool kmz = false;    // the output is a KMZ archive
     bool tiles = false;  // ... cut into tiles of at most tileSize placemarks
-    int tileSize = 2000;
+    int tileSize = 500;
     HeightSettings height;
     RingLayout rings = RingLayout::Organised;
     CoordinateHandling coordinates = CoordinateHandling::ToWgs84;

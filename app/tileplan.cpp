@@ -8,175 +8,214 @@
 #include <utility>
 
 #include "app/fieldheight.h"
+#include "app/kml/kmlwriter.h"
 #include "app/settings.h"
 #include "common/fileutil.h"
 #include "common/orderedwork.h"
 #include "spatial/features.h"
 #include "spatial/records.h"
+#include "spatial/rings.h"
 #include "spatial/reproject.h"
 
 namespace {
 
-// Boxes gathered before their corners are transformed, a batch for one thread: some half a
-// megabyte of corners, whatever the layer's size.
+// Features measured at once, a batch for one thread.
 constexpr std::size_t kBoxesAtOnce = 8192;
 
-// The features in the layer's order, and the bounds of their boxes.
-class CPlanFeatures {
+// What the plan knows of one feature: the box of what is drawn of it, or why nothing is.
+struct MeasuredBox {
+    GeoRect box;
+    const char* leftOut = nullptr;
+    bool notTransformed = false;
+};
+
+// Measures features as the placemark writer draws them, on one thread.
+class CBoxMeasure {
 public:
-    explicit CPlanFeatures(std::size_t count) { m_features.reserve(count); }
+    CBoxMeasure(RingLayout layout, CWgs84Transform* transform) : m_layout(layout), m_transform(transform) {}
 
-    void Add(int index, GeoRect box, float height) {
-        if (!std::isfinite(box.minX) || !std::isfinite(box.minY) || !std::isfinite(box.maxX) ||
-            !std::isfinite(box.maxY)) {
-            box = GeoRect();
-        }
-        TileFeature f;
-        f.index = index;
-        f.x = (box.minX + box.maxX) / 2;
-        f.y = (box.minY + box.maxY) / 2;
-        f.area = static_cast<float>((box.maxX - box.minX) * (box.maxY - box.minY));
-        f.height = height;
-        if (m_features.empty()) {
-            m_bounds = box;
+    MeasuredBox Measure(CGeometry& geometry) {
+        MeasuredBox out;
+        const CoordinateView rings = geometry.ViewCoordinates(m_buffer);
+        const int parts = rings.partCount;
+        m_drawn.assign(static_cast<std::size_t>(parts), 0);
+        if (m_layout == RingLayout::Organised) {
+            m_organiser.Organise(rings);
+            if (!m_organiser.Finite()) return LeftOut(PlacemarkResult::NotFinite);
+            for (int k = 0; k < m_organiser.PolygonCount(); ++k) {
+                const int* order = m_organiser.PolygonRings(k);
+                if (!m_organiser.Drawable(order[0])) continue;
+                for (int i = 0; i < m_organiser.PolygonRingCount(k); ++i) {
+                    if (m_organiser.Drawable(order[i])) m_drawn[static_cast<std::size_t>(order[i])] = 1;
+                }
+            }
         } else {
-            m_bounds.minX = std::min(m_bounds.minX, box.minX);
-            m_bounds.minY = std::min(m_bounds.minY, box.minY);
-            m_bounds.maxX = std::max(m_bounds.maxX, box.maxX);
-            m_bounds.maxY = std::max(m_bounds.maxY, box.maxY);
+            for (int r = 0; r < parts; ++r) m_drawn[static_cast<std::size_t>(r)] = rings.End(r) > rings.Begin(r);
         }
-        m_features.push_back(f);
+        const double* x = rings.x;
+        const double* y = rings.y;
+        const int first = parts > 0 ? rings.Begin(0) : 0;
+        if (m_transform && parts > 0) {
+            // Every vertex, as the writer transforms them all.
+            const std::size_t total = static_cast<std::size_t>(rings.End(parts - 1) - first);
+            m_x.resize(total);
+            m_y.resize(total);
+            bool approximate = false;
+            if (!m_transform->TransformForText(rings.x + first, rings.y + first, m_x.data(), m_y.data(), total,
+                                               approximate)) {
+                out.notTransformed = true;
+                return out;
+            }
+            x = m_x.data() - first;
+            y = m_y.data() - first;
+        }
+        bool any = false;
+        bool finite = true;
+        GeoRect& box = out.box;
+        for (int r = 0; r < parts; ++r) {
+            if (!m_drawn[static_cast<std::size_t>(r)]) continue;
+            for (int i = rings.Begin(r); i < rings.End(r); ++i) {
+                finite = finite && std::isfinite(x[i]) && std::isfinite(y[i]);
+                if (!any) {
+                    box = GeoRect{x[i], y[i], x[i], y[i]};
+                    any = true;
+                }
+                box.minX = std::min(box.minX, x[i]);
+                box.maxX = std::max(box.maxX, x[i]);
+                box.minY = std::min(box.minY, y[i]);
+                box.maxY = std::max(box.maxY, y[i]);
+            }
+        }
+        if (!any) return LeftOut(PlacemarkResult::NoRing);
+        if (!finite) return LeftOut(PlacemarkResult::NotFinite);
+        if (!(box.minX >= -180.0 && box.maxX <= 180.0 && box.minY >= -90.0 && box.maxY <= 90.0)) {
+            out.leftOut = kOutOfRangeReason;
+        }
+        return out;
     }
-
-    std::vector<TileFeature> Take() { return std::move(m_features); }
-    const GeoRect& Bounds() const { return m_bounds; }
 
 private:
-    std::vector<TileFeature> m_features;
-    GeoRect m_bounds;
+    static MeasuredBox LeftOut(PlacemarkResult result) {
+        MeasuredBox out;
+        out.leftOut = LeftOutReason(result);
+        return out;
+    }
+
+    RingLayout m_layout;
+    CWgs84Transform* m_transform;
+    CoordinateBuffer m_buffer;
+    CRingOrganiser m_organiser;
+    std::vector<char> m_drawn;
+    std::vector<double> m_x, m_y;
 };
 
-// Room for the corners of count boxes.
-struct Corners {
-    std::vector<double> x, y;
-    explicit Corners(std::size_t count) : x(4 * count), y(4 * count) {}
-};
-
-// Turns each of count boxes into the bounds of its four corners transformed, or leaves it as
-// it is when a corner does not transform. PROJ answers each point on its own, so the boxes
-// come out the same however they are grouped.
-void TransformBoxes(CWgs84Transform& transform, GeoRect* boxes, std::size_t count, Corners& corners) {
-    double* x = corners.x.data();
-    double* y = corners.y.data();
-    for (std::size_t i = 0; i < count; ++i) {
-        const GeoRect& b = boxes[i];
-        const double bx[4] = {b.minX, b.maxX, b.minX, b.maxX}, by[4] = {b.minY, b.minY, b.maxY, b.maxY};
-        std::copy(bx, bx + 4, x + 4 * i);
-        std::copy(by, by + 4, y + 4 * i);
-    }
-    transform.Transform(x, y, 4 * count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const double* cx = x + 4 * i;
-        const double* cy = y + 4 * i;
-        bool finite = true;
-        for (int k = 0; k < 4; ++k) finite = finite && std::isfinite(cx[k]) && std::isfinite(cy[k]);
-        if (!finite) continue;
-        boxes[i] = GeoRect{std::min({cx[0], cx[1], cx[2], cx[3]}), std::min({cy[0], cy[1], cy[2], cy[3]}),
-                           std::max({cx[0], cx[1], cx[2], cx[3]}), std::max({cy[0], cy[1], cy[2], cy[3]})};
-    }
-}
-
-// A batch of boxes, and what the plan keeps of each feature beside its box.
+// A batch of features, and what the plan keeps of each beside its box.
 struct BoxBatch {
-    std::size_t first = 0;  // the first box's feature, in the layer's order
-    std::vector<GeoRect> boxes;
+    std::vector<CGeometry*> geometries;
+    std::vector<MeasuredBox> boxes;
     std::vector<float> heights;
 };
 
-// One per thread that transforms corners: its copy of the transform (the calling thread's
-// may be the original) and its room for them; nothing when the layer is not transformed.
-struct CornerContext {
+// One per thread that measures: its copy of the transform (the calling thread's may be the
+// original) and its measure.
+struct MeasureContext {
     std::unique_ptr<CWgs84Transform> own;
-    CWgs84Transform* transform = nullptr;
-    Corners corners{0};
+    std::unique_ptr<CBoxMeasure> measure;
 };
 
 }  // namespace
 
+const char* const kOutOfRangeReason = "out of range";
+
 TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings& height, int tileSize,
-                   CWgs84Transform* transform, unsigned workers) {
+                   RingLayout layout, CWgs84Transform* transform, unsigned workers) {
     const int heightField = height.mode == HeightMode::Field ? height.field : -1;
     TilePlan plan;
     const std::size_t count = static_cast<std::size_t>(set.GetCount());
-    CPlanFeatures features(count);
+    std::vector<TileFeature> features;
+    features.reserve(count);
     plan.features.reserve(count);
     const bool heightsRead = heightField >= 0 && records;
     if (heightsRead) plan.heights.reserve(count);
     const CFieldHeight heights(records, heightField, height.scale);
     const double fixed = height.fixed;
 
-    // Batches of boxes go to the workers, each transforming the corners through a copy of
-    // the transform of its own, made on this thread; a worker with no copy is not started.
-    // The transformed boxes go into the plan in the layer's order. Without a transform the
-    // boxes go in as they are, on this thread.
+    // Batches of features go to the workers, each measuring them through a copy of the
+    // transform of its own, made on this thread; a worker with no copy is not started. The
+    // boxes go into the plan in the layer's order.
     std::vector<std::unique_ptr<CWgs84Transform>> copies;
-    if (transform) {
-        for (unsigned w = 0; w < workers; ++w) {
-            std::unique_ptr<CWgs84Transform> copy = transform->Clone();
-            if (!copy) break;
-            copies.push_back(std::move(copy));
-        }
+    for (unsigned w = 0; w < workers; ++w) {
+        std::unique_ptr<CWgs84Transform> copy = transform ? transform->Clone() : nullptr;
+        if (transform && !copy) break;
+        copies.push_back(std::move(copy));
     }
-    auto makeContext = [&copies, transform] {
-        CornerContext context;
+    auto makeContext = [&copies, transform, layout] {
+        MeasureContext context;
+        CWgs84Transform* own = transform;
         if (!copies.empty()) {
             context.own = std::move(copies.back());
             copies.pop_back();
+            if (context.own) own = context.own.get();
         }
-        context.transform = context.own ? context.own.get() : transform;
-        if (context.transform) context.corners = Corners(kBoxesAtOnce);
+        context.measure = std::make_unique<CBoxMeasure>(layout, own);
         return context;
     };
-    auto work = [](BoxBatch& batch, CornerContext& context) {
-        if (context.transform)
-            TransformBoxes(*context.transform, batch.boxes.data(), batch.boxes.size(), context.corners);
+    auto work = [](BoxBatch& batch, MeasureContext& context) {
+        batch.boxes.resize(batch.geometries.size());
+        for (std::size_t i = 0; i < batch.geometries.size(); ++i)
+            batch.boxes[i] = context.measure->Measure(*batch.geometries[i]);
     };
-    auto deliver = [&features](BoxBatch& batch) {
-        for (std::size_t i = 0; i < batch.boxes.size(); ++i)
-            features.Add(static_cast<int>(batch.first + i), batch.boxes[i], batch.heights[i]);
-        batch.boxes.clear();
+    auto deliver = [&](BoxBatch& batch) {
+        for (std::size_t i = 0; i < batch.geometries.size(); ++i) {
+            const MeasuredBox& measured = batch.boxes[i];
+            const int place = static_cast<int>(plan.features.size());
+            plan.features.push_back(batch.geometries[i]);
+            if (measured.notTransformed) {
+                plan.notTransformed = true;
+                continue;
+            }
+            if (measured.leftOut) {
+                plan.leftOut.Add(batch.geometries[i]->GetId(), measured.leftOut);
+                continue;
+            }
+            const GeoRect& b = measured.box;
+            TileFeature f;
+            f.index = place;
+            f.box = b;
+            f.area = static_cast<float>((b.maxX - b.minX) * (b.maxY - b.minY));
+            f.height = batch.heights[i];
+            features.push_back(f);
+        }
+        batch.geometries.clear();
         batch.heights.clear();
     };
     const unsigned threads = static_cast<unsigned>(copies.size());
-    COrderedWork<BoxBatch, CornerContext> boxWork(threads, 2 * static_cast<std::size_t>(threads) + 2, makeContext, work,
-                                                  deliver);
+    COrderedWork<BoxBatch, MeasureContext> boxWork(threads, 2 * static_cast<std::size_t>(threads) + 2, makeContext,
+                                                   work, deliver);
     BoxBatch* batch = nullptr;
-    auto submit = [&] {
-        boxWork.Submit();
-        batch = nullptr;
-    };
-
     FeatureCursor cursor = set.Begin();
     while (CFeature* feature = set.Next(cursor)) {
         auto* geometry = static_cast<CGeometry*>(feature);
-        plan.features.push_back(geometry);
-        GeoRect box;
-        geometry->GetBounds(box);
         // Only the one field of the row is read.
-        if (heightsRead) plan.heights.push_back(heights.OfFeature(geometry->GetId()));
+        double planned = fixed;
+        if (heightsRead) {
+            planned = heights.OfFeature(geometry->GetId());
+            plan.heights.push_back(planned);
+        }
         if (!batch) {
             batch = &boxWork.Next();
-            batch->first = plan.features.size() - 1;
-            batch->boxes.reserve(kBoxesAtOnce);
+            batch->geometries.reserve(kBoxesAtOnce);
             batch->heights.reserve(kBoxesAtOnce);
         }
-        batch->boxes.push_back(box);
-        batch->heights.push_back(heightsRead ? static_cast<float>(plan.heights.back()) : static_cast<float>(fixed));
-        if (batch->boxes.size() == kBoxesAtOnce) submit();
+        batch->geometries.push_back(geometry);
+        batch->heights.push_back(static_cast<float>(planned));
+        if (batch->geometries.size() == kBoxesAtOnce) {
+            boxWork.Submit();
+            batch = nullptr;
+        }
     }
-    if (batch) submit();
+    if (batch) boxWork.Submit();
     boxWork.Finish();
-    const GeoRect bounds = features.Bounds();
-    plan.tiles = BuildTiles(features.Take(), bounds, static_cast<std::size_t>(tileSize > 0 ? tileSize : 1));
+    plan.tiles = BuildTiles(std::move(features), static_cast<std::size_t>(tileSize > 0 ? tileSize : 1));
     return plan;
 }

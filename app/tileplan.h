@@ -3,7 +3,9 @@
 // from each feature's longitude/latitude box, footprint and height.
 #include <vector>
 
+#include "app/request.h"
 #include "app/tiles.h"
+#include "spatial/leftout.h"
 
 class CGeometry;
 class CGeometrySet;
@@ -11,20 +13,27 @@ class CRecordSet;
 class CWgs84Transform;
 struct HeightSettings;
 
+// Why a feature whose box lies beyond longitude -180 to 180 or latitude -90 to 90 is left out.
+extern const char* const kOutOfRangeReason;
+
 // The tiles of a tiled archive, and the features by their place in the set; in field mode
 // their heights too, in the same places, as their rows give them (0 without a row), so that
-// writing reads a row again only for what else it carries.
+// writing reads a row again only for what else it carries. The tiles hold only the features
+// that are drawn; those that are not are in leftOut, with why, and shape no tile.
 struct TilePlan {
     std::vector<Tile> tiles;
     std::vector<CGeometry*> features;
     std::vector<double> heights;
+    CLeftOutLog leftOut;
+    bool notTransformed = false;  // a vertex does not transform: the run cannot go on
 };
 
-// Cuts the layer into tiles of tileSize. A feature's box is its stored bounds, or,
-// with a transform, the bounds of its four corners transformed; a box a corner of which does
-// not transform stays as stored (the feature then fails to transform when written). The
-// corners are transformed on the calling thread and up to `workers` more, each through a copy
-// of the transform of its own; the plan is the same for any number of them. In field mode
-// (height.field of records) each feature's height is read from its row.
+// Cuts the layer into tiles of tileSize. A feature's box is the bounds of the vertices the
+// document draws of it (in the organised layout the rings of three vertices or more), as the
+// transform gives them when there is one. A feature is left out when it has nothing to draw,
+// a coordinate that is no finite number, or a box beyond longitude/latitude's range. The
+// vertices are transformed on the calling thread and up to `workers` more, each through a
+// copy of the transform of its own; the plan is the same for any number of them. In field
+// mode (height.field of records) each feature's height is read from its row.
 TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings& height, int tileSize,
-                   CWgs84Transform* transform, unsigned workers);
+                   RingLayout layout, CWgs84Transform* transform, unsigned workers);

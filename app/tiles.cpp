@@ -6,8 +6,44 @@
 namespace {
 
 // A tile's quarters share out what it does not keep until a node is this deep; the deepest
-// keeps everything it is given (features whose centres coincide cannot be split further).
+// keeps everything it is given.
 constexpr int kDeepestLevel = 20;
+
+double CentreX(const TileFeature& f) { return (f.box.minX + f.box.maxX) / 2; }
+double CentreY(const TileFeature& f) { return (f.box.minY + f.box.maxY) / 2; }
+
+// The bounds of the centres of the features at order[begin, end), not empty.
+GeoRect CentreBounds(const std::vector<TileFeature>& features, const std::vector<std::uint32_t>& order,
+                     std::size_t begin, std::size_t end) {
+    const TileFeature& first = features[order[begin]];
+    GeoRect centres{CentreX(first), CentreY(first), CentreX(first), CentreY(first)};
+    for (std::size_t i = begin + 1; i < end; ++i) {
+        const TileFeature& f = features[order[i]];
+        centres.minX = std::min(centres.minX, CentreX(f));
+        centres.maxX = std::max(centres.maxX, CentreX(f));
+        centres.minY = std::min(centres.minY, CentreY(f));
+        centres.maxY = std::max(centres.maxY, CentreY(f));
+    }
+    return centres;
+}
+
+bool OneCentre(const std::vector<TileFeature>& features, const std::vector<std::uint32_t>& order, std::size_t begin,
+               std::size_t end) {
+    const GeoRect c = CentreBounds(features, order, begin, end);
+    return c.minX == c.maxX && c.minY == c.maxY;
+}
+
+void Join(GeoRect& into, const GeoRect& box, bool& empty) {
+    if (empty) {
+        into = box;
+        empty = false;
+        return;
+    }
+    into.minX = std::min(into.minX, box.minX);
+    into.minY = std::min(into.minY, box.minY);
+    into.maxX = std::max(into.maxX, box.maxX);
+    into.maxY = std::max(into.maxY, box.maxY);
+}
 
 }  // namespace
 
@@ -15,16 +51,8 @@ std::string Tile::Name() const {
     return std::to_string(level) + "_" + std::to_string(x) + "_" + std::to_string(y);
 }
 
-std::vector<Tile> BuildTiles(std::vector<TileFeature> features, GeoRect bounds, std::size_t tileSize) {
+std::vector<Tile> BuildTiles(std::vector<TileFeature> features, std::size_t tileSize) {
     if (tileSize == 0) tileSize = 1;
-    if (!(bounds.maxX > bounds.minX)) {
-        bounds.minX -= 1e-6;
-        bounds.maxX += 1e-6;
-    }
-    if (!(bounds.maxY > bounds.minY)) {
-        bounds.minY -= 1e-6;
-        bounds.maxY += 1e-6;
-    }
     // Most prominent first; the layer's order among equals, so the tree is the same every run.
     std::stable_sort(features.begin(), features.end(), [](const TileFeature& a, const TileFeature& b) {
         if (a.area != b.area) return a.area > b.area;
@@ -37,7 +65,6 @@ std::vector<Tile> BuildTiles(std::vector<TileFeature> features, GeoRect bounds, 
     // quarter's share moves four bytes a feature, not the feature; within a range the places
     // rise, so the features are read onward through memory.
     std::vector<Tile> tiles(1);
-    tiles[0].box = bounds;
     struct Pending {
         int tile;
         std::size_t begin, end;
@@ -51,32 +78,43 @@ std::vector<Tile> BuildTiles(std::vector<TileFeature> features, GeoRect bounds, 
         const Pending node = pending.back();
         pending.pop_back();
         const std::size_t count = node.end - node.begin;
-        const bool leaf = count <= tileSize || tiles[static_cast<std::size_t>(node.tile)].level >= kDeepestLevel;
+        // Features on one centre no split separates: their node keeps them all.
+        const bool leaf = count <= tileSize || tiles[static_cast<std::size_t>(node.tile)].level >= kDeepestLevel ||
+                          OneCentre(features, order, node.begin, node.end);
         const std::size_t keep = node.begin + (leaf ? count : tileSize);
+
+        // The rest by the quarter of their centres' bounds that their centre lies in (0 south-west,
+        // 1 south-east, 2 north-west, 3 north-east), each quarter's in the order they came.
+        std::size_t sizes[4] = {0, 0, 0, 0};
+        GeoRect centres;
+        double midX = 0, midY = 0;
+        if (!leaf) {
+            centres = CentreBounds(features, order, keep, node.end);
+            midX = centres.minX + (centres.maxX - centres.minX) / 2;
+            midY = centres.minY + (centres.maxY - centres.minY) / 2;
+            // Each feature's quarter is found once, kept beside its place for the sharing out.
+            quarters.resize(node.end - keep);
+            for (std::size_t i = keep; i < node.end; ++i) {
+                const TileFeature& f = features[order[i]];
+                const int q = (CentreY(f) > midY ? 2 : 0) + (CentreX(f) > midX ? 1 : 0);
+                quarters[i - keep] = static_cast<std::uint8_t>(q);
+                ++sizes[q];
+            }
+        }
         {
+            // The root's box is its features'; any other's, its quarter joined with its features'.
             Tile& tile = tiles[static_cast<std::size_t>(node.tile)];
-            for (std::size_t i = node.begin; i < keep; ++i) tile.features.push_back(features[order[i]].index);
+            bool empty = node.tile == 0;
+            for (std::size_t i = node.begin; i < keep; ++i) {
+                tile.features.push_back(features[order[i]].index);
+                Join(tile.box, features[order[i]].box, empty);
+            }
+            for (std::size_t i = keep; i < node.end; ++i) Join(tile.box, features[order[i]].box, empty);
             // Written in the layer's order, so that their rows are read onward through the table.
             std::sort(tile.features.begin(), tile.features.end());
         }
         if (leaf) continue;
 
-        // The rest by the quarter their centre lies in (0 south-west, 1 south-east, 2 north-west,
-        // 3 north-east), each quarter's in the order they came.
-        const Tile parent = tiles[static_cast<std::size_t>(node.tile)];
-        const double midX = (parent.box.minX + parent.box.maxX) / 2, midY = (parent.box.minY + parent.box.maxY) / 2;
-        auto quarterOf = [&](std::uint32_t place) {
-            const TileFeature& f = features[place];
-            return (f.y >= midY ? 2 : 0) + (f.x >= midX ? 1 : 0);
-        };
-        // Each feature's quarter is found once, kept beside its place for the sharing out.
-        std::size_t sizes[4] = {0, 0, 0, 0};
-        quarters.resize(node.end - keep);
-        for (std::size_t i = keep; i < node.end; ++i) {
-            const int q = quarterOf(order[i]);
-            quarters[i - keep] = static_cast<std::uint8_t>(q);
-            ++sizes[q];
-        }
         std::size_t starts[4];
         starts[0] = keep;
         for (int q = 1; q < 4; ++q) starts[q] = starts[q - 1] + sizes[q - 1];
@@ -85,6 +123,7 @@ std::vector<Tile> BuildTiles(std::vector<TileFeature> features, GeoRect bounds, 
         std::size_t next[4] = {starts[0], starts[1], starts[2], starts[3]};
         for (std::size_t k = 0; k < scratch.size(); ++k) order[next[quarters[k]]++] = scratch[k];
 
+        const Tile parent = tiles[static_cast<std::size_t>(node.tile)];
         std::vector<int> made;
         std::vector<Pending> children;
         for (int q = 0; q < 4; ++q) {
@@ -93,10 +132,10 @@ std::vector<Tile> BuildTiles(std::vector<TileFeature> features, GeoRect bounds, 
             child.level = parent.level + 1;
             child.x = parent.x * 2 + (q & 1);
             child.y = parent.y * 2 + (q >> 1);
-            child.box.minX = (q & 1) ? midX : parent.box.minX;
-            child.box.maxX = (q & 1) ? parent.box.maxX : midX;
-            child.box.minY = (q >> 1) ? midY : parent.box.minY;
-            child.box.maxY = (q >> 1) ? parent.box.maxY : midY;
+            child.box.minX = (q & 1) ? midX : centres.minX;
+            child.box.maxX = (q & 1) ? centres.maxX : midX;
+            child.box.minY = (q >> 1) ? midY : centres.minY;
+            child.box.maxY = (q >> 1) ? centres.maxY : midY;
             made.push_back(static_cast<int>(tiles.size()));
             children.push_back({static_cast<int>(tiles.size()), starts[q], starts[q] + sizes[q]});
             tiles.push_back(child);

@@ -215,7 +215,7 @@ const std::vector<CliOption>& Options() {
                         ? std::string()
                         : std::string("--tile-size takes a number of placemarks from 1 to 1000000");
          },
-         {"placemarks in one tile (default 2000)"},
+         {"placemarks in one tile (default 500)"},
          "--tiles", nullptr, "without tiles there is no tile to size"},
         {"--time", "FIELD", OptionTakes::Value, "a field",
          Into<&ConversionRequest::timeField>,

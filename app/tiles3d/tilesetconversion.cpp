@@ -79,7 +79,9 @@ ConversionOutcome WriteTileset(CTilesetFolder& folder, const ConversionSettings&
         if (entry < classColours.size()) std::copy(classColours[entry].begin(), classColours[entry].end(), out);
     };
 
-    const TilePlan plan = PlanTiles(set, records, settings.height, kTilesetFeaturesPerTile, sources.transform, workers);
+    const TilePlan plan = PlanTiles(set, records, settings.height, kTilesetFeaturesPerTile, RingLayout::Organised,
+                                    sources.transform, workers);
+    if (plan.notTransformed) return ConversionOutcome::NotTransformed;
     std::vector<TilesetPlanTile> tiles(plan.tiles.size());
     for (std::size_t t = 0; t < plan.tiles.size(); ++t)
         tiles[t] = TilesetPlanTile{plan.tiles[t].box, plan.tiles[t].children, ContentName(plan.tiles[t])};
@@ -122,6 +124,8 @@ ConversionOutcome WriteTileset(CTilesetFolder& folder, const ConversionSettings&
         }
         result = writer.Finish();
         for (const auto& [record, reason] : writer.LeftOut()) report.leftOut.Add(record, reason);
+        // With the features the plan left out.
+        report.leftOut.Merge(plan.leftOut);
     }
     std::sort(grounded.begin(), grounded.end());
     for (const auto& [record, reason] : grounded) report.grounded.Add(record, reason);

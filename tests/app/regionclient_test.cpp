@@ -206,8 +206,8 @@ TEST(KmlScan, ReadsWhatTheClientNeedsAndRefusesTagsThatDoNotNest) {
     }
 }
 
-// A tiled archive as the converter writes it: read whole, every document reached from the
-// root by the hrefs as resolved against the document holding them, and not otherwise.
+// A tiled archive as the converter writes it: read whole, every document linked from the root,
+// so reached however a client resolves the hrefs.
 TEST(RegionClient, ReadsTheConvertersTiledArchive) {
     TestDir dir;
     std::vector<shapewriter::Shape> shapes;
@@ -242,10 +242,12 @@ TEST(RegionClient, ReadsTheConvertersTiledArchive) {
     EXPECT_EQ(s.linkRegionsUnlikeDocument, 0u);
     EXPECT_EQ(s.underfullParents, 0u);
     EXPECT_EQ(s.emptyDocuments, 0u);
-    EXPECT_GE(s.depth, 2);
-    EXPECT_LT(s.reachedFromArchiveRoot, s.documents) << "the tiles' links name their siblings in tiles/";
+    EXPECT_GT(s.documents, 5u);
+    EXPECT_EQ(s.depth, 1);
+    EXPECT_EQ(s.reachedFromArchiveRoot, s.documents);
+    EXPECT_EQ(s.placemarksFromArchiveRoot, 3000u);
 
-    // From 200 km the 7 km layer's quarters are under 128 pixels: only the root is loaded,
+    // From 200 km the 7 km layer's quarters are under 256 pixels: only the root is loaded,
     // and the rest, all in view, is missed.
     const RegionClientReport high = Simulate(bytes, zip, Camera{10.05, 53.015, 200000});
     EXPECT_EQ(high.loaded, std::vector<std::string>{"doc.kml"});

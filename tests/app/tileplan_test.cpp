@@ -1,7 +1,8 @@
-// The tile plan: a small layer's tree as stated; a projected layer planned as the same layer
-// with every feature's four corners transformed beforehand, on the calling thread alone and
-// with helpers, in one pass over the boxes or in several; a box a corner of which does not
-// transform stays as stored; and a feature's box where PROJ itself puts its corners.
+// The tile plan: a small layer's tree as stated, over the features drawn only, those left out
+// named with why; a projected layer planned as the same layer with every vertex transformed
+// beforehand, on the calling thread alone and with helpers, in one pass or in several; a
+// vertex that does not transform stops the plan; a feature's box where PROJ itself puts its
+// vertices, also where the corners of its stored box lie off the projection.
 #include "app/tileplan.h"
 
 #include <gtest/gtest.h>
@@ -54,23 +55,17 @@ Geometries Footprints(int count, int far) {
     return geometries;
 }
 
-// The same footprints as rings through their four corners transformed (as stored when a
-// corner does not transform), so that their stored bounds are the corners' bounds.
-Geometries CornersTransformed(const Geometries& geometries, CWgs84Transform& transform) {
+// The same footprints with every vertex transformed by PROJ.
+Geometries VerticesTransformed(const Geometries& geometries, CWgs84Transform& transform) {
     Geometries out;
     for (const auto& geometry : geometries) {
-        GeoRect box;
-        geometry->GetBounds(box);
-        double x[4] = {box.minX, box.maxX, box.maxX, box.minX};
-        double y[4] = {box.minY, box.minY, box.maxY, box.maxY};
-        double tx[4], ty[4];
-        std::copy(x, x + 4, tx);
-        std::copy(y, y + 4, ty);
-        if (!transform.Transform(tx, ty, 4)) {
-            std::copy(x, x + 4, tx);
-            std::copy(y, y + 4, ty);
-        }
-        out.push_back(Ring(geometry->GetId(), {tx, tx + 4}, {ty, ty + 4}));
+        CoordinateBuffer buffer;
+        const CoordinateView view = geometry->ViewCoordinates(buffer);
+        // Without the closing vertex, which Ring adds again.
+        std::vector<double> x(view.x + view.Begin(0), view.x + view.End(0) - 1);
+        std::vector<double> y(view.y + view.Begin(0), view.y + view.End(0) - 1);
+        EXPECT_TRUE(transform.Transform(x.data(), y.data(), x.size()));
+        out.push_back(Ring(geometry->GetId(), x, y));
     }
     return out;
 }
@@ -100,21 +95,35 @@ void ExpectSameTiles(const std::vector<Tile>& got, const std::vector<Tile>& want
     }
 }
 
-// Longitude/latitude squares, two a tile: the root keeps the two largest footprints, the
-// rest go to the quarter their box's centre lies in; the two of equal footprint keep the
-// layer's order; a box that is not finite counts as an empty one at 0,0.
-TEST(TilePlan, ASmallLayersTreeAsStated) {
+bool NearBox(const GeoRect& a, const GeoRect& b, double tolerance) {
+    return std::abs(a.minX - b.minX) <= tolerance && std::abs(a.minY - b.minY) <= tolerance &&
+           std::abs(a.maxX - b.maxX) <= tolerance && std::abs(a.maxY - b.maxY) <= tolerance;
+}
+
+// Longitude/latitude squares, two a tile: the root keeps the two largest footprints, the rest
+// go to the quarter of their centres' bounds their box's centre lies in, each tile's box that
+// quarter and its features' boxes. A feature with a
+// coordinate that is no finite number, one beyond longitude/latitude's range, one whose ring
+// has two vertices and one with no ring at all are left out, named with why, and shape no
+// tile: the root's box is the drawn features' own.
+TEST(TilePlan, ASmallLayersTreeAsStatedOverTheFeaturesDrawn) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     Geometries geometries;
-    geometries.push_back(Square(0, 0.0, 0.0, 2.0));   // footprint 4, centre 1,1
-    geometries.push_back(Square(1, 3.0, 3.0, 1.0));   // 1, at 3.5,3.5
-    geometries.push_back(Square(2, 0.5, 3.0, 0.5));   // 0.25, north-west
-    geometries.push_back(Square(3, 3.0, 0.5, 0.5));   // 0.25, south-east
-    geometries.push_back(Square(4, 2.5, 2.5, 0.25));  // north-east
-    geometries.push_back(Square(5, nan, nan, 1.0));   // no finite box: south-west
+    geometries.push_back(Square(0, 0.0, 0.0, 2.0));    // footprint 4
+    geometries.push_back(Square(1, 3.0, 3.0, 1.0));    // 1
+    geometries.push_back(Square(2, 0.5, 3.0, 0.5));    // 0.25, north-west
+    geometries.push_back(Square(3, 3.0, 0.5, 0.5));    // 0.25, south-east
+    geometries.push_back(Square(4, 2.5, 2.5, 0.25));   // north-east
+    geometries.push_back(Square(5, nan, nan, 1.0));    // not finite
+    geometries.push_back(Square(6, 1e299, 1.0, 1.0));  // out of range
+    geometries.push_back(Ring(7, {-50, -60}, {-50, -60}));  // two vertices
+    const int none = 0;
+    geometries.push_back(std::make_unique<CShapeGeometry>(
+        8, kGeometryPolygon, SHPCreateObject(SHPT_POLYGON, 8, 0, &none, nullptr, 0, nullptr, nullptr, nullptr, nullptr)));
     Layer layer(geometries);
-    const TilePlan plan = PlanTiles(layer.set, nullptr, FixedHeight(), 2, nullptr, 0);
+    const TilePlan plan = PlanTiles(layer.set, nullptr, FixedHeight(), 2, RingLayout::Organised, nullptr, 0);
 
+    EXPECT_FALSE(plan.notTransformed);
     ASSERT_EQ(plan.features.size(), geometries.size());
     for (std::size_t i = 0; i < geometries.size(); ++i) EXPECT_EQ(plan.features[i], geometries[i].get()) << i;
     EXPECT_TRUE(plan.heights.empty());
@@ -124,11 +133,10 @@ TEST(TilePlan, ASmallLayersTreeAsStated) {
         std::vector<int> features, children;
     };
     const Want want[] = {
-        {"0_0_0", {0, 0, 4, 4}, {0, 1}, {1, 2, 3, 4}},
-        {"1_0_0", {0, 0, 2, 2}, {5}, {}},
-        {"1_1_0", {2, 0, 4, 2}, {3}, {}},
-        {"1_0_1", {0, 2, 2, 4}, {2}, {}},
-        {"1_1_1", {2, 2, 4, 4}, {4}, {}},
+        {"0_0_0", {0, 0, 4, 4}, {0, 1}, {1, 2, 3}},
+        {"1_1_0", {2, 0.5, 3.5, 2}, {3}, {}},
+        {"1_0_1", {0.5, 2, 2, 3.5}, {2}, {}},
+        {"1_1_1", {2, 2, 3.25, 3.25}, {4}, {}},
     };
     ASSERT_EQ(plan.tiles.size(), std::size(want));
     for (std::size_t t = 0; t < plan.tiles.size(); ++t) {
@@ -137,57 +145,80 @@ TEST(TilePlan, ASmallLayersTreeAsStated) {
         EXPECT_EQ(plan.tiles[t].features, want[t].features) << "tile " << t;
         EXPECT_EQ(plan.tiles[t].children, want[t].children) << "tile " << t;
     }
+    ASSERT_EQ(plan.leftOut.Count(), 4);
+    const std::vector<LeftOutRecord>& first = plan.leftOut.First();
+    EXPECT_EQ(first[0].record, 5);
+    EXPECT_STREQ(first[0].reason, "a coordinate is not a finite number");
+    EXPECT_EQ(first[1].record, 6);
+    EXPECT_STREQ(first[1].reason, "out of range");
+    EXPECT_EQ(first[2].record, 7);
+    EXPECT_STREQ(first[2].reason, "no ring has three vertices");
+    EXPECT_EQ(first[3].record, 8);
+    EXPECT_STREQ(first[3].reason, "no ring has three vertices");
+
+    // The stored layout writes a ring of two vertices as it stands: it is placed.
+    const TilePlan stored = PlanTiles(layer.set, nullptr, FixedHeight(), 2, RingLayout::Stored, nullptr, 0);
+    EXPECT_EQ(stored.leftOut.Count(), 3);
+    EXPECT_EQ(stored.tiles[0].box.minX, -60.0);
 }
 
-TEST(TilePlan, AProjectedLayerIsPlannedAsItsTransformedCornersOnAnyNumberOfThreads) {
+TEST(TilePlan, AProjectedLayerIsPlannedAsItsTransformedVerticesOnAnyNumberOfThreads) {
     TestDir dir;
     ASSERT_TRUE(shapewriter::WriteText(dir.File("utm.prj"), kUtm33nPrj));
     CWgs84Transform transform;
     ASSERT_EQ(transform.Open(dir.File("utm.prj")), PrjVerdict::Transformed);
-    // One pass over the boxes, and more than one.
+    // One pass over the features, and more than one.
     for (int count : {3000, 20000}) {
-        const Geometries geometries = Footprints(count, count / 3);
-        const Geometries transformed = CornersTransformed(geometries, transform);
+        const Geometries geometries = Footprints(count, -1);
+        const Geometries transformed = VerticesTransformed(geometries, transform);
         Layer projected(geometries), lonLat(transformed);
-        const TilePlan want = PlanTiles(lonLat.set, nullptr, FixedHeight(), 200, nullptr, 0);
+        const TilePlan want = PlanTiles(lonLat.set, nullptr, FixedHeight(), 200, RingLayout::Organised, nullptr, 0);
         ASSERT_GT(want.tiles.size(), 10u);
-        // The far footprint's box stayed as stored: the root's box reaches out to it.
-        EXPECT_GE(want.tiles[0].box.maxX, 1e30);
+        TilePlan first;
         for (unsigned workers : {0u, 1u, 3u}) {
             SCOPED_TRACE(std::to_string(count) + " features, " + std::to_string(workers) + " helpers");
-            const TilePlan plan = PlanTiles(projected.set, nullptr, FixedHeight(), 200, &transform, workers);
+            const TilePlan plan =
+                PlanTiles(projected.set, nullptr, FixedHeight(), 200, RingLayout::Organised, &transform, workers);
             ASSERT_EQ(plan.features.size(), geometries.size());
             for (std::size_t i = 0; i < geometries.size(); ++i) ASSERT_EQ(plan.features[i], geometries[i].get());
             EXPECT_TRUE(plan.heights.empty());
-            ExpectSameTiles(plan.tiles, want.tiles);
+            EXPECT_EQ(plan.leftOut.Count(), 0);
+            // The numbers for text lie within a hair of PROJ's; the tree is the same, and the
+            // same to the bit on any number of threads.
+            ASSERT_EQ(plan.tiles.size(), want.tiles.size());
+            for (std::size_t t = 0; t < want.tiles.size(); ++t) {
+                EXPECT_EQ(plan.tiles[t].Name(), want.tiles[t].Name()) << "tile " << t;
+                EXPECT_TRUE(NearBox(plan.tiles[t].box, want.tiles[t].box, CWgs84Transform::kTextTolerance)) << t;
+                EXPECT_EQ(plan.tiles[t].features, want.tiles[t].features) << "tile " << t;
+                EXPECT_EQ(plan.tiles[t].children, want.tiles[t].children) << "tile " << t;
+            }
+            if (workers == 0) {
+                first = plan;
+            } else {
+                ExpectSameTiles(plan.tiles, first.tiles);
+            }
         }
     }
+    // A vertex far outside the projection: the run cannot go on, as when it is written.
+    const Geometries far = Footprints(3000, 1234);
+    Layer farLayer(far);
+    EXPECT_TRUE(PlanTiles(farLayer.set, nullptr, FixedHeight(), 200, RingLayout::Organised, &transform, 1).notTransformed);
 }
 
-// One footprint: the root's box is the box of its corners as PROJ transforms them from the
-// EPSG definition of the zone.
-TEST(TilePlan, AFootprintsBoxIsWherePROJPutsItsCorners) {
-    TestDir dir;
-    ASSERT_TRUE(shapewriter::WriteText(dir.File("utm.prj"), kUtm33nPrj));
-    CWgs84Transform transform;
-    ASSERT_EQ(transform.Open(dir.File("utm.prj")), PrjVerdict::Transformed);
-    const double minX = 601234.5, minY = 5341234.5, size = 250.0;
-    Geometries geometries;
-    geometries.push_back(Square(0, minX, minY, size));
-    Layer layer(geometries);
-    const TilePlan plan = PlanTiles(layer.set, nullptr, FixedHeight(), 200, &transform, 0);
-    ASSERT_EQ(plan.tiles.size(), 1u);
-
+// The bounds of the vertices of geometries transformed by PROJ from system (any text PROJ reads).
+GeoRect WhereProjPuts(const Geometries& geometries, const char* system) {
     PJ_CONTEXT* ctx = proj_context_create();
     proj_log_level(ctx, PJ_LOG_NONE);
     proj_context_set_enable_network(ctx, 0);
-    PJ* raw = proj_create_crs_to_crs(ctx, "EPSG:32633", "EPSG:4326", nullptr);
+    PJ* raw = proj_create_crs_to_crs(ctx, system, "EPSG:4326", nullptr);
     PJ* op = raw ? proj_normalize_for_visualization(ctx, raw) : nullptr;
-    ASSERT_NE(op, nullptr);
+    EXPECT_NE(op, nullptr);
     GeoRect want{1e300, 1e300, -1e300, -1e300};
-    for (const double x : {minX, minX + size}) {
-        for (const double y : {minY, minY + size}) {
-            const PJ_COORD c = proj_trans(op, PJ_FWD, proj_coord(x, y, 0, 0));
+    for (const auto& g : geometries) {
+        CoordinateBuffer buffer;
+        const CoordinateView view = g->ViewCoordinates(buffer);
+        for (int i = view.Begin(0); op && i < view.End(0); ++i) {
+            const PJ_COORD c = proj_trans(op, PJ_FWD, proj_coord(view.x[i], view.y[i], 0, 0));
             want = GeoRect{std::min(want.minX, c.xy.x), std::min(want.minY, c.xy.y), std::max(want.maxX, c.xy.x),
                            std::max(want.maxY, c.xy.y)};
         }
@@ -195,13 +226,45 @@ TEST(TilePlan, AFootprintsBoxIsWherePROJPutsItsCorners) {
     proj_destroy(op);
     proj_destroy(raw);
     proj_context_destroy(ctx);
+    return want;
+}
 
-    const GeoRect& box = plan.tiles[0].box;
-    EXPECT_NEAR(box.minX, want.minX, 1e-9);
-    EXPECT_NEAR(box.minY, want.minY, 1e-9);
-    EXPECT_NEAR(box.maxX, want.maxX, 1e-9);
-    EXPECT_NEAR(box.maxY, want.maxY, 1e-9);
-    EXPECT_EQ(plan.tiles[0].features, std::vector<int>{0});
+// One footprint in UTM, and a diamond over most of an orthographic disc whose stored box's
+// corners lie off the disc: the root's box is where PROJ puts the vertices, never the stored
+// metres.
+TEST(TilePlan, AFeaturesBoxIsWherePROJPutsItsVertices) {
+    struct Case {
+        const char* prj;
+        const char* system;
+        Geometries geometries;
+    };
+    std::vector<Case> cases;
+    cases.push_back({kUtm33nPrj, "UTM 33N", {}});
+    cases.back().geometries.push_back(Square(0, 601234.5, 5341234.5, 250.0));
+    const char* ortho =
+        "PROJCS[\"World_Orthographic\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\","
+        "6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],PROJECTION["
+        "\"Orthographic\"],PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0],PARAMETER["
+        "\"Longitude_Of_Center\",10.0],PARAMETER[\"Latitude_Of_Center\",0.0],UNIT[\"Meter\",1.0]]";
+    cases.push_back({ortho, "orthographic", {}});
+    const double r = 0.9 * 6378137.0;
+    cases.back().geometries.push_back(Ring(0, {0, r, 0, -r}, {r, 0, -r, 0}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system);
+        TestDir dir;
+        ASSERT_TRUE(shapewriter::WriteText(dir.File("layer.prj"), c.prj));
+        CWgs84Transform transform;
+        ASSERT_EQ(transform.Open(dir.File("layer.prj")), PrjVerdict::Transformed);
+        Layer layer(c.geometries);
+        const TilePlan plan = PlanTiles(layer.set, nullptr, FixedHeight(), 200, RingLayout::Organised, &transform, 0);
+        ASSERT_FALSE(plan.notTransformed);
+        ASSERT_EQ(plan.tiles.size(), 1u);
+        EXPECT_EQ(plan.tiles[0].features, std::vector<int>{0});
+        const GeoRect want = WhereProjPuts(c.geometries, c.prj);
+        EXPECT_TRUE(NearBox(plan.tiles[0].box, want, 1e-9)) << plan.tiles[0].box.minX << " " << plan.tiles[0].box.maxX
+                                                           << " " << plan.tiles[0].box.minY << " "
+                                                           << plan.tiles[0].box.maxY;
+    }
 }
 
 }  // namespace

@@ -61,20 +61,16 @@ protected:
 TEST_F(TilesetWriterTest, TilesNestAndErrorsFallToZeroAtTheLeaves) {
     std::vector<TileFeature> features;
     std::vector<CGeometry*> geometries;
-    GeoRect bounds{1e9, 1e9, -1e9, -1e9};
     FeatureCursor cursor = set->Begin();
     while (CFeature* f = set->Next(cursor)) {
         auto* g = static_cast<CGeometry*>(f);
         GeoRect box;
         g->GetBounds(box);
         features.push_back(TileFeature{static_cast<int>(geometries.size()),
-                                       static_cast<float>((box.maxX - box.minX) * (box.maxY - box.minY)), 0.0f,
-                                       (box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2});
-        bounds = GeoRect{std::min(bounds.minX, box.minX), std::min(bounds.minY, box.minY),
-                         std::max(bounds.maxX, box.maxX), std::max(bounds.maxY, box.maxY)};
+                                       static_cast<float>((box.maxX - box.minX) * (box.maxY - box.minY)), 0.0f, box});
         geometries.push_back(g);
     }
-    const std::vector<Tile> plan = BuildTiles(features, bounds, 300);
+    const std::vector<Tile> plan = BuildTiles(features, 300);
     ASSERT_GT(plan.size(), 1u);
     std::vector<TilesetPlanTile> tiles;
     for (const Tile& t : plan)

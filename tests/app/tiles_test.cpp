@@ -1,6 +1,6 @@
 // The quadtree of tiles: every feature in exactly one tile, no tile over its size above the
-// deepest level, each child's box inside its parent's, the most prominent features nearest the
-// root, and the same tree every run.
+// deepest level, each tile's box over its features' and its children's, the most prominent
+// features nearest the root, features on one centre in one tile, and the same tree every run.
 #include "app/tiles.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +19,7 @@ std::vector<TileFeature> RandomFeatures(int n, unsigned seed) {
         TileFeature f;
         f.index = i;
         const double x = lon(random), y = lat(random), s = size(random);
-        f.x = x + s / 2;
-        f.y = y + s / 2;
+        f.box = GeoRect{x, y, x + s, y + s};
         f.area = static_cast<float>(s * s);
         f.height = static_cast<float>(height(random));
         features.push_back(f);
@@ -37,38 +36,48 @@ bool SameBox(const GeoRect& a, const GeoRect& b) {
     return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
 }
 
-// Ten features over 0..4 x 0..4, two a tile, the whole tree written out. The root keeps the
-// two largest footprints; the rest go to the quarter their centre lies in (south-west,
-// south-east, north-west, north-east, in that order, a tile's quarters listed together and
-// before the quarters of any of them);
-// of two equal footprints the taller stays, of two equal in both the first in the layer.
+// A feature of footprint area and height, a box 0.2 across about (x, y).
+TileFeature At(int index, float area, float height, double x, double y) {
+    return TileFeature{index, area, height, GeoRect{x - 0.1, y - 0.1, x + 0.1, y + 0.1}};
+}
+
+GeoRect Box(double minX, double minY, double maxX, double maxY) {
+    return GeoRect{minX - 0.1, minY - 0.1, maxX + 0.1, maxY + 0.1};
+}
+
+// Ten features over 0.5..3.5 x 0.5..3.5, two a tile, the whole tree written out. The root keeps
+// the two largest footprints; the rest go to the quarter of their centres' bounds their
+// centre lies in (south-west, south-east, north-west, north-east, in that order, a tile's
+// quarters listed together and before the quarters of any of them); of two equal footprints
+// the taller stays, of two equal in both the first in the layer. Each box is the quarter the
+// tile stands for joined with the boxes of its features and its descendants'.
 TEST(Tiles, ASmallTreeAsStated) {
     const std::vector<TileFeature> features = {
-        {0, 9.0f, 1.0f, 1.0, 1.0},  // root
-        {1, 8.0f, 1.0f, 3.0, 3.0},  // root
-        {2, 7.0f, 1.0f, 1.0, 3.0},  // north-west
-        {3, 6.0f, 1.0f, 3.0, 1.0},  // south-east
-        {4, 5.0f, 1.0f, 0.5, 0.5},  // south-west, kept there
-        {5, 4.0f, 1.0f, 1.5, 1.5},  // south-west, handed on: the taller 6 stays
-        {6, 4.0f, 9.0f, 0.5, 1.5},  // south-west, kept there
-        {7, 3.0f, 1.0f, 3.5, 3.5},  // north-east, kept there
-        {8, 1.0f, 1.0f, 3.5, 2.5},  // north-east, kept there: before its equal 9
-        {9, 1.0f, 1.0f, 2.5, 3.5},  // north-east, handed on
+        At(0, 9.0f, 1.0f, 1.0, 1.0),  // root
+        At(1, 8.0f, 1.0f, 3.0, 3.0),  // root
+        At(2, 7.0f, 1.0f, 1.0, 3.0),  // north-west
+        At(3, 6.0f, 1.0f, 3.0, 1.0),  // south-east
+        At(4, 5.0f, 1.0f, 0.5, 0.5),  // south-west, kept there
+        At(5, 4.0f, 1.0f, 1.5, 1.5),  // south-west, handed on: the taller 6 stays
+        At(6, 4.0f, 9.0f, 0.5, 1.5),  // south-west, kept there
+        At(7, 3.0f, 1.0f, 3.5, 3.5),  // north-east, kept there
+        At(8, 1.0f, 1.0f, 3.5, 2.5),  // north-east, kept there: before its equal 9
+        At(9, 1.0f, 1.0f, 2.5, 3.5),  // north-east, handed on
     };
-    const std::vector<Tile> tiles = BuildTiles(features, GeoRect{0, 0, 4, 4}, 2);
+    const std::vector<Tile> tiles = BuildTiles(features, 2);
     struct Want {
         const char* name;
         GeoRect box;
         std::vector<int> features, children;
     };
     const Want want[] = {
-        {"0_0_0", {0, 0, 4, 4}, {0, 1}, {1, 2, 3, 4}},
-        {"1_0_0", {0, 0, 2, 2}, {4, 6}, {5}},
-        {"1_1_0", {2, 0, 4, 2}, {3}, {}},
-        {"1_0_1", {0, 2, 2, 4}, {2}, {}},
-        {"1_1_1", {2, 2, 4, 4}, {7, 8}, {6}},
-        {"2_1_1", {1, 1, 2, 2}, {5}, {}},
-        {"2_2_3", {2, 3, 3, 4}, {9}, {}},
+        {"0_0_0", Box(0.5, 0.5, 3.5, 3.5), {0, 1}, {1, 2, 3, 4}},
+        {"1_0_0", {0.5 - 0.1, 0.5 - 0.1, 2, 2}, {4, 6}, {5}},
+        {"1_1_0", {2, 0.5, 3.5, 2}, {3}, {}},
+        {"1_0_1", {0.5, 2, 2, 3.5}, {2}, {}},
+        {"1_1_1", {2, 2, 3.5 + 0.1, 3.5 + 0.1}, {7, 8}, {6}},
+        {"2_0_0", Box(1.5, 1.5, 1.5, 1.5), {5}, {}},
+        {"2_2_2", Box(2.5, 3.5, 2.5, 3.5), {9}, {}},
     };
     ASSERT_EQ(tiles.size(), std::size(want));
     for (std::size_t t = 0; t < tiles.size(); ++t) {
@@ -87,8 +96,7 @@ TEST(Tiles, EveryFeatureOnceChildrenInsideParentsProminentFirst) {
     for (const Case& c : {Case{0, 10}, Case{7, 10}, Case{10, 10}, Case{11, 10}, Case{5000, 100}, Case{20000, 3}}) {
         SCOPED_TRACE(std::to_string(c.features) + " features, tiles of " + std::to_string(c.tileSize));
         std::vector<TileFeature> features = RandomFeatures(c.features, 7);
-        const GeoRect bounds{10.0, 53.0, 10.6, 53.4};
-        const std::vector<Tile> tiles = BuildTiles(features, bounds, c.tileSize);
+        const std::vector<Tile> tiles = BuildTiles(features, c.tileSize);
         ASSERT_FALSE(tiles.empty());
         EXPECT_EQ(tiles[0].Name(), "0_0_0");
         std::vector<int> seen(static_cast<std::size_t>(c.features), 0);
@@ -100,7 +108,10 @@ TEST(Tiles, EveryFeatureOnceChildrenInsideParentsProminentFirst) {
             if (!tile.children.empty()) {
                 EXPECT_EQ(tile.features.size(), c.tileSize) << "full before it splits";
             }
-            for (const int i : tile.features) ++seen[static_cast<std::size_t>(i)];
+            for (const int i : tile.features) {
+                ++seen[static_cast<std::size_t>(i)];
+                EXPECT_TRUE(Inside(features[static_cast<std::size_t>(i)].box, tile.box)) << tile.Name();
+            }
             for (const int child : tile.children) {
                 ASSERT_GT(child, static_cast<int>(t)) << "a parent before its children";
                 EXPECT_TRUE(Inside(tiles[static_cast<std::size_t>(child)].box, tile.box));
@@ -115,7 +126,7 @@ TEST(Tiles, EveryFeatureOnceChildrenInsideParentsProminentFirst) {
         }
         for (int i = 0; i < c.features; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], 1) << "feature " << i;
         // The same tree every run: every tile's place, box, features and children.
-        const std::vector<Tile> again = BuildTiles(features, bounds, c.tileSize);
+        const std::vector<Tile> again = BuildTiles(features, c.tileSize);
         ASSERT_EQ(again.size(), tiles.size());
         for (std::size_t t = 0; t < tiles.size(); ++t) {
             EXPECT_EQ(again[t].Name(), tiles[t].Name()) << "tile " << t;
@@ -126,15 +137,24 @@ TEST(Tiles, EveryFeatureOnceChildrenInsideParentsProminentFirst) {
     }
 }
 
-// Features whose centres coincide cannot be split: each level keeps its share, and the deepest
-// keeps all that are left.
-TEST(Tiles, FeaturesOnOnePointEndAtTheDeepestLevel) {
-    std::vector<TileFeature> features(200);
-    for (int i = 0; i < 200; ++i) features[static_cast<std::size_t>(i)] = TileFeature{i, 1.0f, 1.0f, 1.0, 1.0};
-    const std::vector<Tile> tiles = BuildTiles(features, GeoRect{0, 0, 2, 2}, 4);
-    ASSERT_EQ(tiles.size(), 21u);
-    EXPECT_EQ(tiles.back().level, 20);
-    EXPECT_EQ(tiles.back().features.size(), 200u - 20 * 4);
+// Features whose centres coincide cannot be split: the node they meet in keeps them all,
+// however many, instead of handing a share to one quarter level after level.
+TEST(Tiles, FeaturesOnOneCentreStayInOneTile) {
+    std::vector<TileFeature> features;
+    for (int i = 0; i < 200; ++i) features.push_back(At(i, 1.0f + static_cast<float>(i % 3), 1.0f, 1.0, 1.0));
+    std::vector<Tile> tiles = BuildTiles(features, 4);
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_EQ(tiles[0].features.size(), 200u);
+    EXPECT_TRUE(SameBox(tiles[0].box, Box(1, 1, 1, 1)));
+    // One footprint elsewhere, the largest: the root keeps it and three of the spot's, the
+    // spot's rest goes to one child that keeps them all.
+    features.push_back(At(200, 10.0f, 1.0f, 5.0, 5.0));
+    tiles = BuildTiles(features, 4);
+    ASSERT_EQ(tiles.size(), 2u);
+    EXPECT_EQ(tiles[0].features.size(), 4u);
+    EXPECT_EQ(tiles[0].features.back(), 200);
+    EXPECT_EQ(tiles[1].features.size(), 197u);
+    EXPECT_TRUE(SameBox(tiles[1].box, Box(1, 1, 1, 1)));
 }
 
 }  // namespace
