@@ -190,7 +190,7 @@ ConversionOutcome WriteDocument(IByteSink& out, CGeometrySet& set, CRecordSet* r
         return ConversionOutcome::Written;
     }
 
-    // A tiled archive: the root first, each tile's document after its parent's. One pipeline
+    // A tiled archive: the index, then the root, each tile's document after its parent's. One pipeline
     // for all of them, emptied at the end of each tile, before the next entry begins.
     // The features left out shape no tile; they are named with those the writing leaves out.
     TilePlan plan = PlanTiles(set, records, settings.height, settings.tileSize, settings.rings, transform,
@@ -198,11 +198,12 @@ ConversionOutcome WriteDocument(IByteSink& out, CGeometrySet& set, CRecordSet* r
     if (plan.notTransformed) return ConversionOutcome::NotTransformed;
     report.leftOut.Merge(plan.leftOut);
     const std::vector<RegionBox> regions = TileRegions(plan.tiles);
+    document.Index(plan.tiles, regions);
     startPipeline(static_cast<std::size_t>(set.GetCount()));
     for (std::size_t t = 0; t < plan.tiles.size(); ++t) {
         const Tile& tile = plan.tiles[t];
-        if (t > 0) kmz->BeginEntry(TileEntryPath(tile));
-        document.Begin(plan.tiles, regions, t);
+        kmz->BeginEntry(TileEntryPath(tile));
+        document.BeginTile(t == 0 ? nullptr : &regions[t]);
         for (const int index : tile.features) {
             if (StopRequested(settings.stop)) return ConversionOutcome::Cancelled;
             const std::size_t place = static_cast<std::size_t>(index);

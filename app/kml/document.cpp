@@ -11,13 +11,12 @@ constexpr std::string_view kTileFolder = "tiles/";
 
 }  // namespace
 
-std::string TileEntryPath(const Tile& tile) {
-    return tile.level == 0 ? std::string("doc.kml") : std::string(kTileFolder) + tile.Name() + ".kml";
-}
+std::string TileEntryPath(const Tile& tile) { return std::string(kTileFolder) + tile.Name() + ".kml"; }
 
-std::string NetworkLinkXml(const RegionBox& box, std::string_view href) {
-    return "<NetworkLink>\r\n" + RegionXml(box, kTileMinLodPixels) + "<Link><href>" + std::string(href) +
-           "</href><viewRefreshMode>onRegion</viewRefreshMode></Link>\r\n</NetworkLink>\r\n";
+std::string NetworkLinkXml(const RegionBox* box, std::string_view href) {
+    return "<NetworkLink>\r\n" + (box ? RegionXml(*box, kTileMinLodPixels) : std::string()) + "<Link><href>" +
+           std::string(href) + "</href>" + (box ? "<viewRefreshMode>onRegion</viewRefreshMode>" : "") +
+           "</Link>\r\n</NetworkLink>\r\n";
 }
 
 CKmlDocument::CKmlDocument(IByteSink& out, const CPolygonStyles& styles, const std::string& schema)
@@ -32,10 +31,13 @@ void CKmlDocument::Head(bool legend, const RegionBox* region) {
 
 void CKmlDocument::Begin() { Head(true, nullptr); }
 
-void CKmlDocument::Begin(const std::vector<Tile>& tiles, const std::vector<RegionBox>& regions, std::size_t t) {
-    Head(t == 0, t == 0 ? nullptr : &regions[t]);
-    if (t != 0) return;
-    for (std::size_t c = 1; c < tiles.size(); ++c) m_out.Write(NetworkLinkXml(regions[c], TileEntryPath(tiles[c])));
+void CKmlDocument::Index(const std::vector<Tile>& tiles, const std::vector<RegionBox>& regions) {
+    Head(true, nullptr);
+    for (std::size_t t = 0; t < tiles.size(); ++t)
+        m_out.Write(NetworkLinkXml(t == 0 ? nullptr : &regions[t], TileEntryPath(tiles[t])));
+    End();
 }
+
+void CKmlDocument::BeginTile(const RegionBox* region) { Head(false, region); }
 
 void CKmlDocument::End() { WriteUtf8Text(m_out, kml::kFooter); }

@@ -21,15 +21,17 @@ Tile TileAt(int level, int x, int y, GeoRect box = GeoRect{}) {
     return tile;
 }
 
-TEST(KmlDocument, TilesLieInTheirFolderBesideTheRoot) {
-    EXPECT_EQ(TileEntryPath(TileAt(0, 0, 0)), "doc.kml");
+TEST(KmlDocument, TilesLieInTheirFolderBesideTheIndex) {
+    EXPECT_EQ(TileEntryPath(TileAt(0, 0, 0)), "tiles/0_0_0.kml");
     EXPECT_EQ(TileEntryPath(TileAt(1, 1, 0)), "tiles/1_1_0.kml");
     EXPECT_EQ(TileEntryPath(TileAt(2, 3, 1)), "tiles/2_3_1.kml");
 }
 
 TEST(KmlDocument, RegionAndNetworkLinkAsKmlWritesThem) {
     const RegionBox box{102500000, 535000000, 105000000, 537500000};
-    EXPECT_EQ(NetworkLinkXml(box, "tiles/2_1_3.kml"),
+    EXPECT_EQ(NetworkLinkXml(nullptr, "tiles/0_0_0.kml"),
+              "<NetworkLink>\r\n<Link><href>tiles/0_0_0.kml</href></Link>\r\n</NetworkLink>\r\n");
+    EXPECT_EQ(NetworkLinkXml(&box, "tiles/2_1_3.kml"),
               "<NetworkLink>\r\n<Region><LatLonAltBox><north>53.7500000</north><south>53.5000000</south>"
               "<east>10.5000000</east><west>10.2500000</west></LatLonAltBox><Lod><minLodPixels>256</minLodPixels>"
               "<maxLodPixels>-1</maxLodPixels></Lod></Region>\r\n<Link><href>tiles/2_1_3.kml</href>"

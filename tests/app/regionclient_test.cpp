@@ -237,20 +237,20 @@ TEST(RegionClient, ReadsTheConvertersTiledArchive) {
     EXPECT_EQ(s.documents, zip.entries.size());
     EXPECT_EQ(s.reached, s.documents);
     EXPECT_EQ(s.placemarks, 3000u);
-    EXPECT_EQ(s.rootPlacemarks, 100u);
+    EXPECT_EQ(s.rootPlacemarks, 0u) << "doc.kml is an index of the tiles";
     EXPECT_EQ(s.linksUnresolved, 0u);
     EXPECT_EQ(s.linkRegionsUnlikeDocument, 0u);
-    EXPECT_EQ(s.underfullParents, 0u);
+    EXPECT_EQ(s.underfullParents, 1u) << "the index alone";
     EXPECT_EQ(s.emptyDocuments, 0u);
     EXPECT_GT(s.documents, 5u);
     EXPECT_EQ(s.depth, 1);
     EXPECT_EQ(s.reachedFromArchiveRoot, s.documents);
     EXPECT_EQ(s.placemarksFromArchiveRoot, 3000u);
 
-    // From 200 km the 7 km layer's quarters are under 256 pixels: only the root is loaded,
+    // From 200 km the 7 km layer's quarters are under 256 pixels: only the root tile is loaded,
     // and the rest, all in view, is missed.
     const RegionClientReport high = Simulate(bytes, zip, Camera{10.05, 53.015, 200000});
-    EXPECT_EQ(high.loaded, std::vector<std::string>{"doc.kml"});
+    EXPECT_EQ(high.loaded, (std::vector<std::string>{"doc.kml", "tiles/0_0_0.kml"}));
     EXPECT_EQ(high.placemarksHeld, 100u);
     EXPECT_EQ(high.placemarksDrawn, 100u);
     EXPECT_EQ(high.placemarksMissed, 2900u);

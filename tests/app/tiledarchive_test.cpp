@@ -81,7 +81,7 @@ void Convert(const std::vector<Shape>& shapes, int tileSize, Tiled& out, const s
     out.summary = Summarize(out.archive);
 }
 
-// What every archive holds to: each tile linked from the root with its own Region, reached
+// What every archive holds to: each tile linked from the index doc.kml with its own Region, reached
 // however a client resolves links, every placemark inside its Region, every Region with area
 // and within range.
 void ExpectSoundArchive(const Tiled& t, std::size_t placemarks) {
@@ -91,7 +91,8 @@ void ExpectSoundArchive(const Tiled& t, std::size_t placemarks) {
     EXPECT_EQ(s.reached, s.documents);
     EXPECT_EQ(s.reachedFromArchiveRoot, s.documents);
     EXPECT_EQ(s.placemarksFromArchiveRoot, placemarks);
-    EXPECT_EQ(s.depth, s.documents > 1 ? 1 : 0);
+    EXPECT_EQ(s.depth, 1);
+    EXPECT_EQ(s.rootPlacemarks, 0u) << "doc.kml is an index of the tiles";
     EXPECT_EQ(s.linksUnresolved, 0u);
     EXPECT_EQ(s.linkRegionsUnlikeDocument, 0u);
     EXPECT_EQ(s.overhanging, 0u) << "reaching out up to " << s.maxOverhangMetres << " m";
@@ -142,7 +143,7 @@ TEST(TiledArchive, RecordsLeftOutShapeNoTile) {
     Convert(shapes, 50, holed);
     ExpectSoundArchive(holed, 1600);
     EXPECT_EQ(holed.summary.entries, plain.summary.entries);
-    EXPECT_EQ(holed.summary.rootPlacemarks, plain.summary.rootPlacemarks);
+    EXPECT_EQ(holed.summary.regions, plain.summary.regions);
     EXPECT_EQ(holed.summary.extent.box.west, plain.summary.extent.box.west);
     ASSERT_EQ(holed.sink.warnings.size(), 1u);
     EXPECT_NE(holed.sink.warnings[0].find("2 features are left out of the document: record 3 (no ring has three "
@@ -185,7 +186,7 @@ TEST(TiledArchive, FeaturesOnOneSpotMakeOneTileWithArea) {
         Tiled t;
         Convert(*shapes, 100, t);
         ExpectSoundArchive(t, shapes->size());
-        EXPECT_EQ(t.summary.entries, 1u);
+        EXPECT_EQ(t.summary.entries, 2u) << "the index and one tile";
         const RegionClientReport report = Simulate(t.archive, Camera{10.5, 53.5, 500});
         EXPECT_EQ(report.placemarksDrawn, shapes->size());
     }
