@@ -136,6 +136,8 @@ TEST(ConvertTime, EveryTileOfATiledArchiveCarriesTheTime) {
         std::string doc;
         ASSERT_EQ(ReadZipEntry(archive, entry, doc), "");
         const std::vector<std::string> times = Times(doc);
+        // doc.kml is the index of the tiles, and holds no placemark.
+        if (entry.name == "doc.kml") continue;
         EXPECT_FALSE(times.empty()) << entry.name;
         for (const std::string& t : times) {
             EXPECT_EQ(t.rfind("<TimeStamp><when>", 0), 0u) << entry.name;
