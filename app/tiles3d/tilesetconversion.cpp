@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "app/tiles3d/tilefolder.h"
 #include "app/tiles3d/tilesetwriter.h"
 #include "common/stopflag.h"
+#include "platform/window.h"
 #include "spatial/records.h"
 
 namespace {
@@ -86,6 +88,15 @@ ConversionOutcome WriteTileset(CTilesetFolder& folder, const ConversionSettings&
     for (std::size_t t = 0; t < plan.tiles.size(); ++t)
         tiles[t] = TilesetPlanTile{plan.tiles[t].box, plan.tiles[t].children, ContentName(plan.tiles[t])};
 
+    // The writing's progress: the share of the features handed to the tiles, posted as it grows.
+    const std::int64_t total = set.GetCount();
+    std::int64_t handed = 0, posted = 0;
+    auto postProgress = [&](std::int64_t percent) {
+        if (percent <= posted) return;
+        PostWindowMessage(settings.progress, kWriteProgressMessage, static_cast<std::uintptr_t>(percent), nullptr);
+        posted = percent;
+    };
+
     const CFieldHeight heights(records, settings.height.field, settings.height.scale);
     std::vector<std::pair<int, const char*>> grounded;
     bool cancelled = false;
@@ -120,9 +131,14 @@ ConversionOutcome WriteTileset(CTilesetFolder& folder, const ConversionSettings&
                 if (properties.Active()) properties.Append(record, table);
                 features.push_back(feature);
             }
-            if (!cancelled) writer.AddTile(static_cast<int>(t), std::move(features), std::move(table));
+            if (cancelled) break;
+            handed += static_cast<std::int64_t>(features.size());
+            writer.AddTile(static_cast<int>(t), std::move(features), std::move(table));
+            // The last share waits for every tile to be written.
+            if (total > 0 && handed < total) postProgress(handed * 100 / total);
         }
         result = writer.Finish();
+        if (!cancelled && result == CTilesetWriter::Result::Written) postProgress(100);
         for (const auto& [record, reason] : writer.LeftOut()) report.leftOut.Add(record, reason);
         // With the features the plan left out.
         report.leftOut.Merge(plan.leftOut);

@@ -14,6 +14,7 @@
 #include "tests/support/messages.h"
 #include "tests/support/prjtexts.h"
 #include "tests/support/testdir.h"
+#include "platform/window.h"
 #include "tools/shapewriter.h"
 
 namespace {
@@ -131,6 +132,41 @@ TEST(TilesetConversionTest, ColoursByAFieldAreTheVerticesOwn) {
     EXPECT_NE(colourOf[1], colourOf[2]);
     EXPECT_NE(colourOf[0], colourOf[2]);
     EXPECT_EQ(glb.json["materials"][0]["pbrMetallicRoughness"]["baseColorFactor"], json::parse("[1,1,1,1]"));
+}
+
+TEST(TilesetConversionTest, WritingProgressRisesToOneHundredAfterTheLoad) {
+    for (const int count : {3, 4000}) {
+        TestDir dir;
+        std::vector<shapewriter::Shape> shapes;
+        for (int i = 0; i < count; ++i) {
+            const double x = 127.0 + (i % 64) * 0.0005, y = 37.5 + (i / 64) * 0.0005;
+            shapes.push_back({{shapewriter::Rectangle(x, y, x + 0.0002, y + 0.0002)}});
+        }
+        ASSERT_TRUE(shapewriter::WriteShapes(dir.File("f.shp"), shapewriter::kPolygon, shapes));
+        ConversionRequest r = Request(dir);
+        MessageReceiver receiver;
+        r.progress = &receiver;
+        RecordingSink sink;
+        ASSERT_EQ(RunConversion(r, sink), ConversionOutcome::Written);
+        std::vector<std::uintptr_t> writing;
+        WindowMessage m;
+        while (receiver.Take(m)) {
+            if (m.message != kWriteProgressMessage) {
+                EXPECT_TRUE(writing.empty()) << count << ": loading comes first";
+                continue;
+            }
+            if (!writing.empty()) {
+                EXPECT_GT(m.wParam, writing.back()) << count;
+            }
+            writing.push_back(m.wParam);
+        }
+        ASSERT_FALSE(writing.empty()) << count;
+        EXPECT_EQ(writing.back(), 100u) << count;
+        EXPECT_LE(writing.size(), 100u) << count;
+        if (count > 1000) {
+            EXPECT_GT(writing.size(), 1u) << count << ": tiles of a bigger layer count one by one";
+        }
+    }
 }
 
 TEST(TilesetConversionTest, AReprojectedLayerLandsWhereItsSystemSaysAndTilesKeepStandingAlone) {
