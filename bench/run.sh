@@ -29,6 +29,9 @@
 #             needs minutes and gigabytes)
 #   SEED      seed of the generated cities    (default 1)
 #   SYSTEMS   EPSG codes of the other projected cities (default "27700 3035 2263 3413"; "" for none)
+#   SCALING   1: after the sizes, a scaling table: fixed mode on the largest
+#             size confined by taskset to 1, 2, 4 and 8 processors (SCALING_CPUS, default
+#             "0 0-1 0-3 0-7"), against a copy of the finished document (cp, one processor)
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -39,6 +42,8 @@ WORK=${WORK:-/tmp/vantrel-bench}
 PEER_MAX=${PEER_MAX:-100000}
 SEED=${SEED:-1}
 SYSTEMS=${SYSTEMS-"27700 3035 2263 3413"}
+SCALING=${SCALING:-0}
+SCALING_CPUS=${SCALING_CPUS:-"0 0-1 0-3 0-7"}
 TIME=/usr/bin/time
 
 if [ ! -x "$TIME" ]; then
@@ -254,3 +259,42 @@ for n in $SIZES; do
       "$(ratio "${cpu[$name-$m]}" "${cpu[$name-$n]}")"
   done
 done
+
+# Scaling: the fixed-mode conversion of the largest city on 1, 2, 4 and 8 processors, the runs
+# of each round alternating, against a copy of the finished document of the same size on the
+# same file system: what no conversion can be faster than.
+if [ "$SCALING" = 1 ]; then
+  n=${SIZES##* }
+  base=$WORK/city$n
+  read -r -a sets <<<"$SCALING_CPUS"
+  names=()
+  for set in "${sets[@]}"; do names+=("scale$set"); done
+  for name in "${names[@]}" copy; do rm -f "$WORK/$name.times"; done
+  "$cli" convert "$base.shp" "$WORK/finished.kml" --height 10 >/dev/null 2>&1
+  for ((r = 0; r <= RUNS; r++)); do
+    for set in "${sets[@]}"; do
+      run "scale$set" taskset -c "$set" "$cli" convert "$base.shp" "$WORK/scale$set.kml" --height 10
+    done
+    rm -f "$WORK/copy.kml"
+    run copy taskset -c "${sets[0]}" cp "$WORK/finished.kml" "$WORK/copy.kml"
+    if ((r == 0)); then for name in "${names[@]}" copy; do rm -f "$WORK/$name.times"; done; fi
+  done
+  for name in "${names[@]}" copy; do
+    wall[$name]=$(cut -d' ' -f1 "$WORK/$name.times" | median)
+    cpu[$name]=$(cut -d' ' -f2 "$WORK/$name.times" | median)
+    rss[$name]=$(cut -d' ' -f3 "$WORK/$name.times" | median)
+  done
+  echo
+  echo "== scaling: fixed mode at $n buildings, KML $(mib $(( $(stat -c %s "$WORK/finished.kml") / 1024 ))) MiB; medians of $RUNS runs"
+  printf '%-12s %-12s %9s %9s %10s %11s %10s\n' program processors "wall s" "cpu s" "peak MiB" "wall/one" "wall/copy"
+  for set in "${sets[@]}"; do
+    name=scale$set
+    count=$(taskset -c "$set" nproc)
+    printf '%-12s %-12s %9s %9s %10s %11s %10s\n' vantrel-cli "$count ($set)" "${wall[$name]}" "${cpu[$name]}" \
+      "$(mib "${rss[$name]}")" "$(ratio "${wall[$name]}" "${wall[scale${sets[0]}]}")" \
+      "$(ratio "${wall[$name]}" "${wall[copy]}")"
+  done
+  printf '%-12s %-12s %9s %9s %10s %11s %10s\n' cp "1 (${sets[0]})" "${wall[copy]}" "${cpu[copy]}" \
+    "$(mib "${rss[copy]}")" "-" "1.00"
+  rm -f "$WORK"/scale*.kml "$WORK/copy.kml" "$WORK/finished.kml"
+fi
