@@ -108,12 +108,13 @@ void CClasses::Make(std::vector<double>& values, int classes, ClassBreaks method
     for (int k = 1; k < classes; ++k) {
         double b;
         if (method == ClassBreaks::Equal) {
-            // A range wider than a double (-1e308 to 1e308) is no finite number: there the
-            // step is taken between the ends weighted, which stays within them.
-            const double span = greatest - least;
+            // A range near a double's limits (-1e308 to 1e308, or 0 to 1e308 times k) is no
+            // finite number: there the step is taken between the ends weighted, which stays
+            // within them.
+            const double reach = (greatest - least) * k;
             const double t = static_cast<double>(k) / classes;
-            b = std::isfinite(span) ? least + span * k / classes
-                                    : std::clamp(least * (1.0 - t) + greatest * t, least, greatest);
+            b = std::isfinite(reach) ? least + reach / classes
+                                     : std::clamp(least * (1.0 - t) + greatest * t, least, greatest);
         } else {
             const std::size_t at = static_cast<std::size_t>(static_cast<double>(k) * n / classes);
             std::nth_element(values.begin() + static_cast<std::ptrdiff_t>(from),

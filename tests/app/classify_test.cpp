@@ -115,6 +115,8 @@ TEST(Classify, QuantileAndEqualBreaks) {
         // A range wider than a double holds: equal steps between the two ends all the same.
         {{-1e308, 0, 99, 1e308}, 4, ClassBreaks::Equal, {-1e308, -5e307, 0, 5e307, 1e308}, {1, 0, 2, 1}},
         {{-1.5e308, 1.5e308}, 2, ClassBreaks::Equal, {-1.5e308, 0, 1.5e308}, {1, 1}},
+        // ... and one whose span is finite but not twice it.
+        {{0, 1e308}, 4, ClassBreaks::Equal, {0, 2.5e307, 5e307, 7.5e307, 1e308}, {1, 0, 0, 1}},
     };
     for (const auto& c : cases) {
         std::vector<double> values = c.values;
@@ -129,13 +131,19 @@ TEST(Classify, QuantileAndEqualBreaks) {
     for (const double most : {1e308, 1.7976931348623157e308}) {
         for (int n = 2; n <= 12; ++n) {
             std::vector<double> wide = {-most, 0, 1, 99, most};
+            std::vector<double> half = {0, 1, 99, most};
             CClasses classes;
             classes.Make(wide, n, ClassBreaks::Equal);
             ASSERT_EQ(classes.Count(), n);
+            CClasses halfClasses;
+            halfClasses.Make(half, n, ClassBreaks::Equal);
+            ASSERT_EQ(halfClasses.Count(), n);
             for (int k = 0; k <= n; ++k) {
                 EXPECT_TRUE(classes.Break(k) >= -most && classes.Break(k) <= most) << n << " classes, bound " << k;
+                EXPECT_TRUE(halfClasses.Break(k) >= 0 && halfClasses.Break(k) <= most) << n << " classes, bound " << k;
                 if (k > 0) {
                     EXPECT_LT(classes.Break(k - 1), classes.Break(k));
+                    EXPECT_LT(halfClasses.Break(k - 1), halfClasses.Break(k));
                 }
             }
         }
