@@ -132,6 +132,15 @@ public:
         return s.encoding;
     }
 
+    // Says once which columns the document names apart from an earlier one of their name.
+    void WarnOfNamesApart() const {
+        if (m_apart.empty()) return;
+        m_sink.ShowWarning(std::to_string(m_apart.size()) + (m_apart.size() == 1 ? " column has" : " columns have") +
+                           " the name of a column before it and " + (m_apart.size() == 1 ? "is" : "are") +
+                           " named apart in the document: " + m_apartText +
+                           "; --name, --field, --color-by and --attributes take that name too");
+    }
+
 private:
     bool Find(ConversionSettings& s, const std::string& name, int& field) {
         Resolved(s);
@@ -159,17 +168,6 @@ private:
         return name;
     }
 
-public:
-    // Says once which columns the document names apart from an earlier one of their name.
-    void WarnOfNamesApart() const {
-        if (m_apart.empty()) return;
-        m_sink.ShowWarning(std::to_string(m_apart.size()) + (m_apart.size() == 1 ? " column has" : " columns have") +
-                           " the name of a column before it and " + (m_apart.size() == 1 ? "is" : "are") +
-                           " named apart in the document: " + m_apartText +
-                           "; --name, --field, --color-by and --attributes take that name too");
-    }
-
-private:
     // Says so when the table's encoding is a guess, or when a .cpg names one that is not known.
     void WarnOfGuess(ConversionSettings& s) {
         const TableEncoding& encoding = Resolved(s);
