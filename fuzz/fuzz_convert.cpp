@@ -11,6 +11,7 @@
 #include "app/fieldlist.h"
 #include "app/kml/kmlwriter.h"
 #include "app/sourcenames.h"
+#include "fuzz/documentcheck.h"
 #include "fuzz/fuzzcase.h"
 #include "spatial/sources.h"
 
@@ -40,6 +41,8 @@ Messages ExpectedMessages(ConversionOutcome outcome) {
             return {msg::kShpNotPolygon};
         case ConversionOutcome::FieldNotFound:
             return {msg::kFieldNotFound};
+        case ConversionOutcome::AttributeFieldNotFound:
+            return {msg::kAttributeFieldNotFound};
         default:
             fuzzcase::Fail("an outcome a writable folder and an existing file never give");
     }
@@ -94,6 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             request.fieldName = "HEIGHT";
     }
 
+    // Styled: every field as attributes, and a field of the table (any kind) as the description
+    // and the colours, with its legend.
+    if (c.flags & fuzzcase::kStyled) {
+        request.attributes = true;
+        const std::vector<FieldDescription> fields = DescribeFields(request.shpPath);
+        if (!fields.empty()) {
+            request.colorBy = fields[c.field % fields.size()].raw;
+            request.descriptionField = request.colorBy;
+        }
+    }
+
     RecordingSink sink;
     const ConversionOutcome outcome = RunConversion(request, sink);
     if (sink.messages != ExpectedMessages(outcome))
@@ -102,9 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string document = fuzzcase::ReadFile(kml);
     if (outcome == ConversionOutcome::Written) {
-        if (!StartsWith(document, std::string(kml::kHeader) + std::string(kml::kStyle)) ||
+        // Colours by a field begin with the legend and their styles instead of the one style.
+        const std::string head =
+            std::string(kml::kHeader) + (request.colorBy.empty() ? std::string(kml::kStyle) : "<description>");
+        if (!StartsWith(document, head) ||
             !EndsWith(document, kml::kFooter))
             fuzzcase::Fail("a document that is not whole");
+        fuzzcase::CheckTableTextIsData(document);
         const std::size_t placemarks = Count(document, "<Placemark>");
         if (placemarks != Count(document, "</Placemark>")) fuzzcase::Fail("a placemark cut short");
         // Every readable record is a placemark, but for those the organised layout cannot draw

@@ -2,7 +2,7 @@
 // One fuzz case: the bytes of a .shp, a .shx and a .dbf, and how the conversion is asked for.
 // Every target and the seed generator share this layout, so one corpus serves all of them:
 //
-//   byte 0      flags (kFieldMode, kNoIndex, kNoTable)
+//   byte 0      flags (kFieldMode, kNoIndex, kNoTable, kStyled)
 //   byte 1      which height field field mode picks
 //   bytes 2-5   length of the .shp bytes, little-endian
 //   bytes 6-9   length of the .shx bytes, little-endian
@@ -18,6 +18,8 @@ namespace fuzzcase {
 constexpr std::uint8_t kFieldMode = 1;  // convert with a height field instead of a fixed height
 constexpr std::uint8_t kNoIndex = 2;    // no .shx beside the .shp
 constexpr std::uint8_t kNoTable = 4;    // no .dbf beside the .shp
+constexpr std::uint8_t kStyled = 8;     // also every field as attributes, the picked field as the
+                                        // description and the colour (its legend)
 
 struct Case {
     std::uint8_t flags = 0;

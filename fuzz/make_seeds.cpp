@@ -3,7 +3,9 @@
 // column type), in fixed and in field mode, and the same files damaged the ways files from
 // the field arrive: cut short, lying counts and offsets, zero bytes, not a shapefile at all.
 //
-//   make_seeds OUTDIR
+//   make_seeds OUTDIR             the cases of fuzz_layer, fuzz_table and fuzz_convert
+//   make_seeds OUTDIR encoding    the names of fuzz_encoding
+//   make_seeds OUTDIR legend      the columns of fuzz_legend
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/fuzzcase.h"
@@ -163,6 +166,33 @@ void ValidSeeds(const std::string& dir) {
     Emit(dir, "field-not-in-table", noIndex, fuzzcase::kFieldMode, 0x80);
 }
 
+// Tables whose text is hostile to the document rather than to the reader: markup in values
+// and in a field's name, carriage returns, two columns of one name, dates that are no day of
+// the calendar, a range as wide as a double; and coordinates too far apart to tell a ring's
+// direction. Each in both modes and styled on every field (its description, colours and
+// legend, and every field as attributes).
+void HostileTextSeeds(const std::string& dir) {
+    const Case text = Make(shapewriter::kPolygon, City(5),
+                           {{"<i>U", 'C', 40, 0}, {"POP", 'N', 6, 0}, {"POP", 'N', 6, 0}, {"BUILT", 'D', 8, 0},
+                            {"WIDE", 'N', 20, 0}},
+                           {{"<img src=x onerror=alert(1)>", "1", "20", "20240230", "-1e308"},
+                            {"</td></tr></table><h1>X</h1>", "3", "40", "20240229", "1e308"},
+                            {"a &lt; b", "5", "60", "20231340", "0"},
+                            {"a\rb", "7", "80", "20240431", "99"},
+                            {"c\r\nd", "", "", "", ""}});
+    const Case far = Make(shapewriter::kPolygon,
+                          {{{Rectangle(0, 0, 1, 1)}},
+                           {{Rectangle(0, 0, 1e299, 1e299)}},
+                           {{Rectangle(0, 0, 1, 1), Rectangle(-1e299, -1e299, 1e299, 1e299)}},
+                           {{Rectangle(1e299, 0, 1e299 + 1e284, 1)}}},
+                          {{"HEIGHT", 'N', 10, 0}}, {{"1"}, {"2"}, {"3"}, {"4"}});
+    for (const auto& [name, c] : {std::pair<const char*, const Case&>{"hostile-text", text}, {"far-coordinates", far}}) {
+        EmitBothModes(dir, name, c);
+        for (std::uint8_t field = 0; field < 5; ++field)
+            Emit(dir, std::string(name) + "-styled" + std::to_string(field), c, fuzzcase::kStyled, field);
+    }
+}
+
 void DamagedSeeds(const std::string& dir) {
     const Case city = Make(shapewriter::kPolygon, City(3), kAllColumnTypes, AllColumnRows(3));
     const Case holes = Make(shapewriter::kPolygon, Holes(), {{"HEIGHT", 'N', 10, 0}},
@@ -258,13 +288,50 @@ void DamagedSeeds(const std::string& dir) {
 
 }  // namespace
 
+// The seeds of fuzz_encoding: names and .cpg texts as they come, and names iconv would take
+// for the locale's own codeset.
+void EncodingSeeds(const std::string& dir) {
+    const char* names[] = {"UTF-8", "65001", "949", "EUC-KR", "ANSI 1252", "88591", "GBK", "936", "BIG5", "SJIS",
+                           "Shift_JIS", "ISO-8859-15", "KOI8-R", "CP866", "IBM437", "MACINTOSH", "UTF-8\r\n",
+                           "???", "!!", "@", "//", "UTF-8//TRANSLIT", "\x01<b>\xFF", "NOPE-9", " - "};
+    int n = 0;
+    for (const char* name : names) {
+        if (!fuzzcase::WriteFile(dir + "/name-" + std::to_string(n++), name)) std::exit(1);
+        ++g_written;
+    }
+}
+
+// The seeds of fuzz_legend: a type byte, a class count, then values one per line.
+void LegendSeeds(const std::string& dir) {
+    const std::pair<const char*, std::string> seeds[] = {
+        {"markup", std::string("\x00\x03") + "<img src=x onerror=alert(1)>\n<b>bold</b>\n</td></tr></table><h1>X</h1>\n"
+                                              "a &lt; b\na\rb\n\n<b>bold</b>"},
+        {"wide-equal", std::string("\x05\x03") + "-1e308\n1e308\n0\n50\n99\n\n***"},
+        {"half-wide-equal", std::string("\x05\x03") + "0\n50\n99\n1e308"},
+        {"wide-quantile", std::string("\x01\x0a") + "-1.7976931348623157e308\n1.7976931348623157e308\n1\n2"},
+        {"dates", std::string("\x02\x02") + "20240230\n20240229\n20240431\n20231340\n20240301\n00000000\n"},
+        {"logicals", std::string("\x03\x02") + "T\nF\n?\ny\n"},
+    };
+    for (const auto& [name, bytes] : seeds) {
+        if (!fuzzcase::WriteFile(dir + "/" + name, bytes)) std::exit(1);
+        ++g_written;
+    }
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_seeds OUTDIR\n");
+    const std::string kind = argc == 3 ? argv[2] : "";
+    if (argc < 2 || argc > 3 || (argc == 3 && kind != "encoding" && kind != "legend")) {
+        std::fprintf(stderr, "usage: make_seeds OUTDIR [encoding|legend]\n");
         return 2;
     }
     const std::string dir = argv[1];
     mkdir(dir.c_str(), 0755);
+    if (!kind.empty()) {
+        if (kind == "encoding") EncodingSeeds(dir);
+        if (kind == "legend") LegendSeeds(dir);
+        std::printf("make_seeds: %d %s seeds in %s\n", g_written, kind.c_str(), dir.c_str());
+        return 0;
+    }
     std::string scratch = "/tmp/vantrel-seeds-XXXXXX";
     if (!mkdtemp(scratch.data())) {
         std::fprintf(stderr, "make_seeds: cannot make a scratch folder\n");
@@ -272,6 +339,7 @@ int main(int argc, char** argv) {
     }
     g_scratch = scratch;
     ValidSeeds(dir);
+    HostileTextSeeds(dir);
     DamagedSeeds(dir);
     for (const char* ext : {".shp", ".shx", ".dbf"}) unlink((g_scratch + "/seed" + ext).c_str());
     rmdir(g_scratch.c_str());

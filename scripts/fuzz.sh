@@ -10,14 +10,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=build-fuzz
-targets=(fuzz_layer fuzz_table fuzz_convert)
+targets=(fuzz_layer fuzz_table fuzz_convert fuzz_encoding fuzz_legend)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON \
   -DVANTREL_SANITIZE=ON -DVANTREL_GUI=OFF -DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" make_seeds
 
-rm -rf "$build/seeds"
+rm -rf "$build/seeds" "$build/seeds-encoding" "$build/seeds-legend"
 "$build/fuzz/make_seeds" "$build/seeds"
+# The encoding names and the legend's columns are inputs of their own.
+"$build/fuzz/make_seeds" "$build/seeds-encoding" encoding
+"$build/fuzz/make_seeds" "$build/seeds-legend" legend
 mkdir -p "$build/artifacts" "$build/logs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
@@ -25,7 +28,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$build/corpus/$target"
-  "$build/fuzz/$target" "$build/corpus/$target" "$build/seeds" \
+  seeds=$build/seeds
+  [[ -d $build/seeds-${target#fuzz_} ]] && seeds=$build/seeds-${target#fuzz_}
+  "$build/fuzz/$target" "$build/corpus/$target" "$seeds" \
     -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -max_len=16384 \
     -dict=fuzz/shapefile.dict -print_final_stats=1 \
     -artifact_prefix="$build/artifacts/$target-" >"$build/logs/$target.log" 2>&1 &

@@ -2,10 +2,11 @@
 # Runs the command line itself, built with AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-hostile), over every damaged and intact case of the seed corpus, and over the fuzz
 # corpus that scripts/fuzz.sh has grown when there is one. Each case is converted with a fixed
-# height, with a listed height field and with a field the table lacks, and its fields are
-# listed. Every run must end within a few seconds with exit status 0 or 1, say only the
-# command's own messages, write a whole document or leave the older one as it was, and leave
-# no temporary file behind.
+# height, with a listed height field, with a field the table lacks and styled (every field as
+# attributes, the first as the description and the colours), and its fields are listed. Every
+# run must end within a few seconds with exit status 0 or 1, say only the command's own
+# messages, write a whole document that is XML (xmllint) with none of the table's markup live,
+# or leave the older one as it was, and leave no temporary file behind.
 #
 #   bash scripts/hostile.sh
 set -euo pipefail
@@ -31,6 +32,8 @@ if [[ "${1:-}" == "--case" ]]; then
     err=$(cat "$work.err")
   }
 
+  run fields case.shp --all
+  first=$(head -n 1 "$work.out" | cut -f 1)
   run fields case.shp
   field=$(head -n 1 "$work.out")
   case $status in
@@ -40,11 +43,14 @@ if [[ "${1:-}" == "--case" ]]; then
     *) problem "fields ended with status $status: $(head -c 2000 <<<"$err")" ;;
   esac
 
-  for mode in fixed listed missing; do
+  for mode in fixed listed missing styled; do
     case $mode in
       fixed) options=(--height 3) ;;
       listed) options=(--field "${field:-HEIGHT}" --scale 2) ;;
       missing) options=(--field NO_SUCH_FIELD) ;;
+      # The table's text where viewers render HTML: the first field as description and
+      # colours (the legend), every field as attributes.
+      styled) options=(--attributes --color-by "${first:-NAME}" --description "${first:-NAME}") ;;
     esac
     printf 'older document' >"$work/out.kml"
     before=$(ls -A "$work")
@@ -70,6 +76,15 @@ if [[ "${1:-}" == "--case" ]]; then
     document=$(cat "$work/out.kml")
     if [[ $status == 0 ]]; then
       [[ "$document" == '<?xml'* && "$document" == *'</kml>' ]] || problem "convert ($mode) wrote a partial document"
+      if command -v xmllint >/dev/null; then
+        xmllint --noout "$work/out.kml" 2>/dev/null || problem "convert ($mode) wrote a document that is no XML"
+      fi
+      # Markup of the table's made live: an element of its own in a description's HTML (as
+      # data, in ExtendedData, it is text already).
+      if tr -d '\r\n' <"$work/out.kml" | grep -o '<description>[^<]*</description>' |
+         grep -qE '&lt;/?(img|b|i|h1|script)[ &]'; then
+        problem "convert ($mode) made the table's markup live"
+      fi
     else
       [[ "$document" == 'older document' ]] || problem "convert ($mode) touched the older document"
     fi
@@ -88,9 +103,11 @@ rm -rf "$build/seeds" "$build/hostile"
 "$build/fuzz/make_seeds" "$build/seeds" >/dev/null
 mkdir -p "$build/hostile"
 cases=("$build"/seeds/*)
-if [[ -d build-fuzz/corpus ]]; then
-  while IFS= read -r -d '' f; do cases+=("$f"); done < <(find build-fuzz/corpus -type f -print0)
-fi
+# The corpora of the targets whose inputs are cases (the encoding's and the legend's are not).
+for target in fuzz_layer fuzz_table fuzz_convert; do
+  [[ -d build-fuzz/corpus/$target ]] || continue
+  while IFS= read -r -d '' f; do cases+=("$f"); done < <(find "build-fuzz/corpus/$target" -type f -print0)
+done
 
 # A sanitizer report ends the run with status 86, never with the command's own 1.
 export ASAN_OPTIONS=detect_leaks=1:exitcode=86
@@ -104,4 +121,4 @@ if [[ -s "$report" ]]; then
   echo "hostile: $(grep -c '' "$report") problems over ${#cases[@]} cases" >&2
   exit 1
 fi
-echo "hostile: ${#cases[@]} cases, each converted three ways and listed, all answered cleanly"
+echo "hostile: ${#cases[@]} cases, each converted four ways and listed, all answered cleanly"

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config libshp-dev shapelib zlib1g-dev libisal-dev libgtest-dev libgmock-dev
           libbenchmark-dev qt6-base-dev qt6-translations-l10n qt6-l10n-tools libproj-dev binutils locales
-          valgrind clang libclang-rt-14-dev time help2man appstream lintian man-db dpkg-dev file python3-pyproj
+          valgrind clang libxml2-utils libclang-rt-14-dev time help2man appstream lintian man-db dpkg-dev file python3-pyproj
           libglu1-mesa-dev nlohmann-json3-dev gdal-bin)
 missing=()
 for p in "${packages[@]}"; do
