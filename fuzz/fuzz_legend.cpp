@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     workspace.Clean();
     const int width = type == 'D' ? 8 : type == 'L' ? 1 : 40;
     if (!shapewriter::WriteShapes(workspace.Shp(), shapewriter::kPolygon, squares) ||
-        !shapewriter::WriteTable(workspace.Dbf(), {{"V", type, width, type == 'N' ? 0 : 0}}, rows))
+        !shapewriter::WriteTable(workspace.Dbf(), {{"V", type, width, 0}}, rows))
         return 0;
 
     ConversionRequest request;
