@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzcase::Workspace& workspace = fuzzcase::Workspace::Get();
     const std::string cpg = workspace.File("case.cpg");
     if (!fuzzcase::WriteFile(cpg, text)) fuzzcase::Fail("cannot write " + cpg);
-    const TableEncoding utf8 = ResolveTableEncoding("", cpg, nullptr, "UTF-8");
-    const TableEncoding ascii = ResolveTableEncoding("", cpg, nullptr, "ANSI_X3.4-1968");
+    const TableEncoding utf8 = ResolveTableEncoding("", cpg, nullptr, "UTF-8", "C.UTF-8");
+    const TableEncoding ascii = ResolveTableEncoding("", cpg, nullptr, "ANSI_X3.4-1968", "ko_KR.UTF-8");
     if (utf8.name != ascii.name || utf8.source != ascii.source) fuzzcase::Fail("a .cpg read apart by the locale");
     if (!name.empty() && text.size() <= 256 && utf8.name != name) fuzzcase::Fail("a .cpg of a known name passed over");
     for (const char c : utf8.unknownCpg) {
