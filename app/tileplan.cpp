@@ -181,7 +181,7 @@ TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings&
             const GeoRect& b = measured.box;
             TileFeature f;
             f.index = place;
-            f.box = b;
+            f.box = TileBox::Around(b);
             f.area = static_cast<float>((b.maxX - b.minX) * (b.maxY - b.minY));
             f.height = batch.heights[i];
             features.push_back(f);

@@ -1,6 +1,7 @@
 #include "app/tiles.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -9,8 +10,17 @@ namespace {
 // keeps everything it is given.
 constexpr int kDeepestLevel = 20;
 
-double CentreX(const TileFeature& f) { return (f.box.minX + f.box.maxX) / 2; }
-double CentreY(const TileFeature& f) { return (f.box.minY + f.box.maxY) / 2; }
+double CentreX(const TileFeature& f) { return (static_cast<double>(f.box.minX) + f.box.maxX) / 2; }
+double CentreY(const TileFeature& f) { return (static_cast<double>(f.box.minY) + f.box.maxY) / 2; }
+
+float Down(double v) {
+    const float f = static_cast<float>(v);
+    return f > v ? std::nextafter(f, -HUGE_VALF) : f;
+}
+float Up(double v) {
+    const float f = static_cast<float>(v);
+    return f < v ? std::nextafter(f, HUGE_VALF) : f;
+}
 
 // The bounds of the centres of the features at order[begin, end), not empty.
 GeoRect CentreBounds(const std::vector<TileFeature>& features, const std::vector<std::uint32_t>& order,
@@ -46,6 +56,10 @@ void Join(GeoRect& into, const GeoRect& box, bool& empty) {
 }
 
 }  // namespace
+
+TileBox TileBox::Around(const GeoRect& box) {
+    return TileBox{Down(box.minX), Down(box.minY), Up(box.maxX), Up(box.maxY)};
+}
 
 std::string Tile::Name() const {
     return std::to_string(level) + "_" + std::to_string(x) + "_" + std::to_string(y);
@@ -107,9 +121,9 @@ std::vector<Tile> BuildTiles(std::vector<TileFeature> features, std::size_t tile
             bool empty = node.tile == 0;
             for (std::size_t i = node.begin; i < keep; ++i) {
                 tile.features.push_back(features[order[i]].index);
-                Join(tile.box, features[order[i]].box, empty);
+                Join(tile.box, features[order[i]].box.Rect(), empty);
             }
-            for (std::size_t i = keep; i < node.end; ++i) Join(tile.box, features[order[i]].box, empty);
+            for (std::size_t i = keep; i < node.end; ++i) Join(tile.box, features[order[i]].box.Rect(), empty);
             // Written in the layer's order, so that their rows are read onward through the table.
             std::sort(tile.features.begin(), tile.features.end());
         }

@@ -11,11 +11,19 @@
 
 #include "common/geotypes.h"
 
+// A feature's longitude/latitude bounds in single precision, rounded outward: a million
+// features' boxes in 16 MB, never smaller than the feature.
+struct TileBox {
+    float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+    static TileBox Around(const GeoRect& box);
+    GeoRect Rect() const { return GeoRect{minX, minY, maxX, maxY}; }
+};
+
 struct TileFeature {
     int index = 0;       // the feature's place in the layer's set
     float area = 0.0f;   // its footprint, in any unit the same for all
     float height = 0.0f;
-    GeoRect box;         // its longitude/latitude bounds
+    TileBox box;
 };
 
 struct Tile {

@@ -3,10 +3,12 @@
 // that never holds more than 128 tiles' worth of placemarks, every tile linked from the root,
 // every Region with area and within longitude/latitude's range, numbers that do not fit and
 // records left out named and shaping no tile, features on one spot in one tile, and a world
-// of countries drawn from high over each.
+// of countries drawn from high over each; and GDAL's LIBKML reader, which follows only the
+// root's links, reads every feature.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -235,6 +237,39 @@ TEST(TiledArchive, AWorldOfCountriesIsDrawnFromHighOverEach) {
         EXPECT_EQ(report.placemarksMissed, 0u) << "over country " << i;
     }
     ExpectEveryPlacemarkInViewDrawn(t, 500, 40);
+}
+
+// GDAL's LIBKML reader follows the links of doc.kml only, a layer a link: every tile, every
+// feature.
+TEST(TiledArchive, GdalsLibkmlReaderReadsEveryFeature) {
+    if (!CommandAvailable("ogrinfo")) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+    TestDir dir;
+    ASSERT_TRUE(shapewriter::WriteShapes(dir.File("t.shp"), shapewriter::kPolygon, City(40)));
+    ASSERT_TRUE(shapewriter::WriteTable(dir.File("t.dbf"), {{"H", 'N', 6, 0}},
+                                        std::vector<shapewriter::Row>(1600, {"5"})));
+    ConversionRequest request;
+    request.shpPath = dir.File("t.shp");
+    request.kmlPath = dir.File("t.kmz");
+    request.tiles = true;
+    request.tileSize = 100;
+    RecordingSink sink;
+    ASSERT_EQ(RunConversion(request, sink), ConversionOutcome::Written);
+    const std::string command = "ogrinfo --config OGR_SKIP KML -ro -so -al '" + dir.File("t.kmz") + "' 2>&1";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        pclose(pipe);
+    }
+    std::size_t layers = 0, features = 0;
+    const std::string key = "Feature Count: ";
+    for (std::size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + 1)) {
+        ++layers;
+        features += std::stoul(out.substr(at + key.size()));
+    }
+    EXPECT_GT(layers, 5u) << out.substr(0, 2000);
+    EXPECT_EQ(features, 1600u) << out.substr(0, 2000);
 }
 
 }  // namespace

@@ -188,7 +188,8 @@ TEST(TilePlan, AProjectedLayerIsPlannedAsItsTransformedVerticesOnAnyNumberOfThre
             ASSERT_EQ(plan.tiles.size(), want.tiles.size());
             for (std::size_t t = 0; t < want.tiles.size(); ++t) {
                 EXPECT_EQ(plan.tiles[t].Name(), want.tiles[t].Name()) << "tile " << t;
-                EXPECT_TRUE(NearBox(plan.tiles[t].box, want.tiles[t].box, CWgs84Transform::kTextTolerance)) << t;
+                // Boxes are kept in single precision, rounded outward.
+                EXPECT_TRUE(NearBox(plan.tiles[t].box, want.tiles[t].box, 1e-5)) << t;
                 EXPECT_EQ(plan.tiles[t].features, want.tiles[t].features) << "tile " << t;
                 EXPECT_EQ(plan.tiles[t].children, want.tiles[t].children) << "tile " << t;
             }
@@ -261,7 +262,9 @@ TEST(TilePlan, AFeaturesBoxIsWherePROJPutsItsVertices) {
         ASSERT_EQ(plan.tiles.size(), 1u);
         EXPECT_EQ(plan.tiles[0].features, std::vector<int>{0});
         const GeoRect want = WhereProjPuts(c.geometries, c.prj);
-        EXPECT_TRUE(NearBox(plan.tiles[0].box, want, 1e-9)) << plan.tiles[0].box.minX << " " << plan.tiles[0].box.maxX
+        const GeoRect& box = plan.tiles[0].box;
+        EXPECT_TRUE(box.minX <= want.minX && box.minY <= want.minY && box.maxX >= want.maxX && box.maxY >= want.maxY);
+        EXPECT_TRUE(NearBox(plan.tiles[0].box, want, 1e-5)) << plan.tiles[0].box.minX << " " << plan.tiles[0].box.maxX
                                                            << " " << plan.tiles[0].box.minY << " "
                                                            << plan.tiles[0].box.maxY;
     }

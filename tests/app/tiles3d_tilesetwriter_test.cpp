@@ -67,7 +67,8 @@ TEST_F(TilesetWriterTest, TilesNestAndErrorsFallToZeroAtTheLeaves) {
         GeoRect box;
         g->GetBounds(box);
         features.push_back(TileFeature{static_cast<int>(geometries.size()),
-                                       static_cast<float>((box.maxX - box.minX) * (box.maxY - box.minY)), 0.0f, box});
+                                       static_cast<float>((box.maxX - box.minX) * (box.maxY - box.minY)), 0.0f,
+                                       TileBox::Around(box)});
         geometries.push_back(g);
     }
     const std::vector<Tile> plan = BuildTiles(features, 300);

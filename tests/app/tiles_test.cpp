@@ -19,7 +19,7 @@ std::vector<TileFeature> RandomFeatures(int n, unsigned seed) {
         TileFeature f;
         f.index = i;
         const double x = lon(random), y = lat(random), s = size(random);
-        f.box = GeoRect{x, y, x + s, y + s};
+        f.box = TileBox::Around(GeoRect{x, y, x + s, y + s});
         f.area = static_cast<float>(s * s);
         f.height = static_cast<float>(height(random));
         features.push_back(f);
@@ -36,13 +36,13 @@ bool SameBox(const GeoRect& a, const GeoRect& b) {
     return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
 }
 
-// A feature of footprint area and height, a box 0.2 across about (x, y).
+// A feature of footprint area and height, a box 0.25 across about (x, y).
 TileFeature At(int index, float area, float height, double x, double y) {
-    return TileFeature{index, area, height, GeoRect{x - 0.1, y - 0.1, x + 0.1, y + 0.1}};
+    return TileFeature{index, area, height, TileBox::Around(GeoRect{x - 0.125, y - 0.125, x + 0.125, y + 0.125})};
 }
 
 GeoRect Box(double minX, double minY, double maxX, double maxY) {
-    return GeoRect{minX - 0.1, minY - 0.1, maxX + 0.1, maxY + 0.1};
+    return GeoRect{minX - 0.125, minY - 0.125, maxX + 0.125, maxY + 0.125};
 }
 
 // Ten features over 0.5..3.5 x 0.5..3.5, two a tile, the whole tree written out. The root keeps
@@ -72,10 +72,10 @@ TEST(Tiles, ASmallTreeAsStated) {
     };
     const Want want[] = {
         {"0_0_0", Box(0.5, 0.5, 3.5, 3.5), {0, 1}, {1, 2, 3, 4}},
-        {"1_0_0", {0.5 - 0.1, 0.5 - 0.1, 2, 2}, {4, 6}, {5}},
+        {"1_0_0", {0.5 - 0.125, 0.5 - 0.125, 2, 2}, {4, 6}, {5}},
         {"1_1_0", {2, 0.5, 3.5, 2}, {3}, {}},
         {"1_0_1", {0.5, 2, 2, 3.5}, {2}, {}},
-        {"1_1_1", {2, 2, 3.5 + 0.1, 3.5 + 0.1}, {7, 8}, {6}},
+        {"1_1_1", {2, 2, 3.5 + 0.125, 3.5 + 0.125}, {7, 8}, {6}},
         {"2_0_0", Box(1.5, 1.5, 1.5, 1.5), {5}, {}},
         {"2_2_2", Box(2.5, 3.5, 2.5, 3.5), {9}, {}},
     };
@@ -110,7 +110,7 @@ TEST(Tiles, EveryFeatureOnceChildrenInsideParentsProminentFirst) {
             }
             for (const int i : tile.features) {
                 ++seen[static_cast<std::size_t>(i)];
-                EXPECT_TRUE(Inside(features[static_cast<std::size_t>(i)].box, tile.box)) << tile.Name();
+                EXPECT_TRUE(Inside(features[static_cast<std::size_t>(i)].box.Rect(), tile.box)) << tile.Name();
             }
             for (const int child : tile.children) {
                 ASSERT_GT(child, static_cast<int>(t)) << "a parent before its children";
