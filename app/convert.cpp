@@ -102,6 +102,7 @@ private:
 struct WritingReport {
     CLeftOutLog leftOut;   // features not in the document
     CLeftOutLog grounded;  // features at height 0 because theirs is no finite number
+    CLeftOutLog noNumbers;  // features at height 0 because their field's value is no number
 };
 
 // Writes the whole document into out (the file, or kmz): one, or with a tile plan one per
@@ -120,7 +121,7 @@ ConversionOutcome WriteDocument(IByteSink& out, CGeometrySet& set, CRecordSet* r
     std::string before, data;
 
     double height = settings.height.fixed;
-    const CFieldHeight heights(records, field, settings.height.scale);
+    const CFieldHeight heights(records, field, settings.height.scale, &report.noNumbers);
     // The organised layout writes only coordinates a reader can parse; the stored one writes
     // the numbers as they come, as it always has.
     const bool finiteOnly = settings.rings == RingLayout::Organised;
@@ -194,7 +195,7 @@ ConversionOutcome WriteDocument(IByteSink& out, CGeometrySet& set, CRecordSet* r
     // for all of them, emptied at the end of each tile, before the next entry begins.
     // The features left out shape no tile; they are named with those the writing leaves out.
     TilePlan plan = PlanTiles(set, records, settings.height, settings.tileSize, settings.rings, transform,
-                              set.GetCount() >= kPipelineFrom ? planWorkers : 0);
+                              set.GetCount() >= kPipelineFrom ? planWorkers : 0, &report.noNumbers);
     if (plan.notTransformed) return ConversionOutcome::NotTransformed;
     report.leftOut.Merge(plan.leftOut);
     const std::vector<RegionBox> regions = TileRegions(plan.tiles);
@@ -269,6 +270,13 @@ std::string NoTimeWarning(const CLeftOutLog& log, const ConversionRequest& reque
     return std::to_string(log.Count()) + (log.Count() == 1 ? " placemark carries" : " placemarks carry") +
            " no time, as " + (log.Count() == 1 ? "its " : "their ") + fields +
            " is no date (YYYY, YYYY-MM or YYYY-MM-DD): " + RecordList(log, false);
+}
+
+// "2 features stand at height 0, as the field HEIGHT holds no number for them: record 3, record 8".
+std::string NoNumberWarning(const CLeftOutLog& log, const std::string& field) {
+    const bool one = log.Count() == 1;
+    return std::to_string(log.Count()) + (one ? " feature stands" : " features stand") + " at height 0, as the field " +
+           field + " holds no number for " + (one ? "it" : "them") + ": " + RecordList(log, false);
 }
 
 // Why the conversion stopped for want of memory.
@@ -397,7 +405,9 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
         CLeftOutLog leftOut = sources.layer->GetLeftOut();
         leftOut.Merge(report.leftOut);
         if (leftOut.Count() > 0) sink.ShowWarning(LeftOutWarning(leftOut));
-        if (report.grounded.Count() > 0) sink.ShowWarning(GroundedWarning(report.grounded));
+        if (set->GetCount() == 0 && leftOut.Count() == 0) sink.ShowWarning(warning::kNoFeatures);
+        if (report.noNumbers.Count() > 0) sink.ShowWarning(NoNumberWarning(report.noNumbers, request.fieldName));
+    if (report.grounded.Count() > 0) sink.ShowWarning(GroundedWarning(report.grounded));
         return ConversionOutcome::Written;
     }
 
@@ -455,6 +465,7 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     // A layer of no records gives a document of no placemarks: valid, but most likely not
     // what was meant.
     if (set->GetCount() == 0 && leftOut.Count() == 0) sink.ShowWarning(warning::kNoFeatures);
+    if (report.noNumbers.Count() > 0) sink.ShowWarning(NoNumberWarning(report.noNumbers, request.fieldName));
     if (report.grounded.Count() > 0) sink.ShowWarning(GroundedWarning(report.grounded));
     if (noDates.Count() > 0) sink.ShowWarning(NoDateWarning(noDates));
     const CLeftOutLog& noTime = featureText.NoTime();

@@ -120,6 +120,18 @@ public:
         s.height.field = m_sources.records->GetFieldIndex(m_request.fieldName);
         if (s.height.field < 0 && !Find(s, m_request.fieldName, s.height.field))
             return Refusal{ConversionOutcome::FieldNotFound, m_sources.tablePath + ": no field named " + m_request.fieldName};
+        // Heights from a date or a logical field are what the number rule reads from them.
+        const CFieldDef* def = m_sources.records->GetFields()->GetAt(static_cast<std::uint32_t>(s.height.field));
+        const FieldKind kind = def ? def->GetKind() : FieldKind::Other;
+        if (kind == FieldKind::Date) {
+            m_sink.ShowWarning("the field " + m_request.fieldName +
+                               " is a date field; its heights are read as the number YYYYMMDD (2020-01-01 as "
+                               "20200101) times the factor");
+        } else if (kind == FieldKind::Logical) {
+            m_sink.ShowWarning("the field " + m_request.fieldName +
+                               " is a logical field; its values (T, F, Y, N) are no numbers, so every feature "
+                               "stands at height 0");
+        }
         return std::nullopt;
     }
 

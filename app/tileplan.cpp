@@ -128,7 +128,7 @@ struct MeasureContext {
 const char* const kOutOfRangeReason = "out of range";
 
 TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings& height, int tileSize,
-                   RingLayout layout, CWgs84Transform* transform, unsigned workers) {
+                   RingLayout layout, CWgs84Transform* transform, unsigned workers, CLeftOutLog* noNumbers) {
     const int heightField = height.mode == HeightMode::Field ? height.field : -1;
     TilePlan plan;
     const std::size_t count = static_cast<std::size_t>(set.GetCount());
@@ -137,7 +137,7 @@ TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings&
     plan.features.reserve(count);
     const bool heightsRead = heightField >= 0 && records;
     if (heightsRead) plan.heights.reserve(count);
-    const CFieldHeight heights(records, heightField, height.scale);
+    const CFieldHeight heights(records, heightField, height.scale, noNumbers);
     const double fixed = height.fixed;
 
     // Batches of features go to the workers, each measuring them through a copy of the

@@ -34,6 +34,8 @@ struct TilePlan {
 // a coordinate that is no finite number, or a box beyond longitude/latitude's range. The
 // vertices are transformed on the calling thread and up to `workers` more, each through a
 // copy of the transform of its own; the plan is the same for any number of them. In field
-// mode (height.field of records) each feature's height is read from its row.
+// mode (height.field of records) each feature's height is read from its row, and noNumbers,
+// when not null, gets the features whose value is no number (app/fieldheight.h).
 TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings& height, int tileSize,
-                   RingLayout layout, CWgs84Transform* transform, unsigned workers);
+                   RingLayout layout, CWgs84Transform* transform, unsigned workers,
+                   CLeftOutLog* noNumbers = nullptr);

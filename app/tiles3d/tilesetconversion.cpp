@@ -82,7 +82,7 @@ ConversionOutcome WriteTileset(CTilesetFolder& folder, const ConversionSettings&
     };
 
     const TilePlan plan = PlanTiles(set, records, settings.height, kTilesetFeaturesPerTile, RingLayout::Organised,
-                                    sources.transform, workers);
+                                    sources.transform, workers, &report.noNumbers);
     if (plan.notTransformed) return ConversionOutcome::NotTransformed;
     std::vector<TilesetPlanTile> tiles(plan.tiles.size());
     for (std::size_t t = 0; t < plan.tiles.size(); ++t)

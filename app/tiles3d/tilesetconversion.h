@@ -29,6 +29,7 @@ struct TilesetSources {
 struct TilesetReport {
     CLeftOutLog leftOut;   // features with nothing to draw
     CLeftOutLog grounded;  // features at height 0 because theirs is no finite number
+    CLeftOutLog noNumbers;  // features at height 0 because their field's value is no number
     std::string reason;    // why it failed, when it did
 };
 

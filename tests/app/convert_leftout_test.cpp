@@ -198,4 +198,83 @@ TEST(ConvertLeftOut, FixedHeightOrFactorThatIsNoFiniteNumberIsRefused) {
     }
 }
 
+// A value of a number field that is no number (abc) puts its feature on the ground, and one
+// warning names the features as the warning for left-out ones does; a blank, the stars of an
+// unknown number, a plain number and a text that starts with one (7m, read as 7) say nothing.
+// A flat document, a tiled archive (whose plan reads the heights) and a run that reads each
+// row whole for its text all say the same.
+TEST(ConvertHeights, AValueOfANumberFieldThatIsNoNumberIsNamed) {
+    TestDir dir;
+    std::vector<Shape> shapes;
+    for (int i = 0; i < 8; ++i) shapes.push_back(Shape{{Rectangle(i, 0, i + 1, 1)}});
+    ASSERT_TRUE(shapewriter::WriteShapes(dir.File("f.shp"), shapewriter::kPolygon, shapes));
+    ASSERT_TRUE(shapewriter::WriteTable(dir.File("f.dbf"), {{"H", 'N', 10, 2}, {"NAME", 'C', 8, 0}},
+                                        {{"abc", "a"}, {"12", "b"}, {"", "c"}, {"x1", "d"}, {"0", "e"},
+                                         {"**********", "f"}, {"-", "g"}, {"7m", "h"}}));
+    struct Case {
+        const char* what;
+        const char* target;
+        bool tiles;
+        const char* name;
+    };
+    for (const Case& c : {Case{"a flat document", "f.kml", false, ""}, Case{"a tiled archive", "f.kmz", true, ""},
+                          Case{"rows read whole", "f.kml", false, "NAME"},
+                          Case{"a 3D Tiles tileset", "out/tileset.json", false, ""}}) {
+        ConversionRequest r = Request(dir);
+        r.kmlPath = dir.File(c.target);
+        r.tiles = c.tiles;
+        r.tileSize = 3;
+        r.nameField = c.name;
+        r.mode = HeightMode::Field;
+        r.fieldName = "H";
+        RecordingSink sink;
+        ASSERT_EQ(RunConversion(r, sink), ConversionOutcome::Written) << c.what;
+        EXPECT_EQ(sink.warnings, Messages{"3 features stand at height 0, as the field H holds no number for them: "
+                                          "record 0, record 3, record 6"})
+            << c.what;
+        EXPECT_EQ(sink.messages, Messages{"Completed"}) << c.what;
+    }
+    // A field of plain numbers says nothing.
+    ConversionRequest clean = Request(dir);
+    ASSERT_TRUE(shapewriter::WriteTable(dir.File("f.dbf"), {{"H", 'N', 10, 2}},
+                                        {{"1"}, {"2"}, {"0"}, {""}, {"5"}, {"6"}, {"7"}, {"8"}}));
+    clean.mode = HeightMode::Field;
+    clean.fieldName = "H";
+    RecordingSink quiet;
+    ASSERT_EQ(RunConversion(clean, quiet), ConversionOutcome::Written);
+    EXPECT_TRUE(quiet.warnings.empty());
+}
+
+// Heights from a date field are the number YYYYMMDD, from a logical field 0 (T and F are no
+// numbers): the run says so once, and names no record.
+TEST(ConvertHeights, ADateOrLogicalFieldSaysWhatItsHeightsAreReadAs) {
+    TestDir dir;
+    ASSERT_TRUE(shapewriter::WriteShapes(dir.File("f.shp"), shapewriter::kPolygon,
+                                         {Shape{{Rectangle(0, 0, 1, 1)}}, Shape{{Rectangle(1, 0, 2, 1)}}}));
+    ASSERT_TRUE(shapewriter::WriteTable(dir.File("f.dbf"), {{"BUILT", 'D', 8, 0}, {"DONE", 'L', 1, 0}},
+                                        {{"20200101", "T"}, {"", "F"}}));
+    struct Case {
+        const char* field;
+        const char* warning;
+        const char* height;  // of the first feature's vertex lines
+    };
+    for (const Case& c :
+         {Case{"BUILT",
+               "the field BUILT is a date field; its heights are read as the number YYYYMMDD (2020-01-01 as "
+               "20200101) times the factor",
+               ",20200101.000000\r\n"},
+          Case{"DONE",
+               "the field DONE is a logical field; its values (T, F, Y, N) are no numbers, so every feature stands "
+               "at height 0",
+               ",0.000000\r\n"}}) {
+        ConversionRequest r = Request(dir);
+        r.mode = HeightMode::Field;
+        r.fieldName = c.field;
+        RecordingSink sink;
+        ASSERT_EQ(RunConversion(r, sink), ConversionOutcome::Written) << c.field;
+        EXPECT_EQ(sink.warnings, Messages{c.warning});
+        EXPECT_EQ(Count(ReadFileBytes(dir.File("f.kml")), c.height), c.height[1] == '2' ? 5 : 10) << c.field;
+    }
+}
+
 }  // namespace
