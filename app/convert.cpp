@@ -29,6 +29,7 @@
 #include "app/kml/styles.h"
 #include "output/outputfile.h"
 #include "app/placemarkpipeline.h"
+#include "app/progress.h"
 #include "app/sourcenames.h"
 #include "common/fileutil.h"
 #include "common/stopflag.h"
@@ -61,43 +62,6 @@ struct RunSources {
     }
 };
 
-// Posts the share of features written to the progress window whenever the percentage grows:
-// at most a hundred messages whatever the layer's size, the last one 100. A per-feature
-// comparison with the next threshold is all it costs between posts.
-class CWriteProgress {
-public:
-    CWriteProgress(WindowHandle window, int total) : m_window(window), m_total(total) {
-        if (m_window && m_total > 0) m_nextAt = ThresholdFor(1);
-    }
-    void FeatureWritten() {
-        if (++m_done >= m_nextAt) Post();
-    }
-    // Features written in one go count one by one, so the window gets every percentage
-    // it would have got from them singly.
-    void FeaturesWritten(std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) FeatureWritten();
-    }
-    void Finished() {
-        if (m_window && m_posted < 100) PostWindowMessage(m_window, kWriteProgressMessage, 100, nullptr);
-    }
-
-private:
-    // The least count of features written whose percentage reaches percent.
-    std::int64_t ThresholdFor(std::int64_t percent) const { return (percent * m_total + 99) / 100; }
-    void Post() {
-        const std::int64_t percent = m_done * 100 / m_total;
-        PostWindowMessage(m_window, kWriteProgressMessage, static_cast<std::uintptr_t>(percent), nullptr);
-        m_posted = percent;
-        m_nextAt = percent < 100 ? ThresholdFor(percent + 1) : std::numeric_limits<std::int64_t>::max();
-    }
-
-    WindowHandle m_window;
-    std::int64_t m_total;
-    std::int64_t m_done = 0;
-    std::int64_t m_posted = 0;
-    std::int64_t m_nextAt = std::numeric_limits<std::int64_t>::max();
-};
-
 // What the writing left out or changed, for the warnings after it.
 struct WritingReport {
     CLeftOutLog leftOut;   // features not in the document
@@ -126,7 +90,7 @@ ConversionOutcome WriteDocument(IByteSink& out, CGeometrySet& set, CRecordSet* r
     // the numbers as they come, as it always has.
     const bool finiteOnly = settings.rings == RingLayout::Organised;
     CPlacemarkWriter placemarks(out, settings.rings, transform);
-    CWriteProgress progress(settings.progress, set.GetCount());
+    CProgressPoster progress(settings.progress, kWriteProgressMessage, set.GetCount());
     // Placemarks are formatted on workers where the run's budget has threads to spare; each
     // thread that formats a transformed layer transforms it through a copy of its own.
     std::unique_ptr<CPlacemarkPipeline> pipeline;
@@ -159,19 +123,19 @@ ConversionOutcome WriteDocument(IByteSink& out, CGeometrySet& set, CRecordSet* r
         }
         if (byField) text.styleUrl = styles.StyleUrlFor(record);
         if (pipeline) {
-            progress.FeaturesWritten(pipeline->Add(geometry, height, text));
+            progress.Done(pipeline->Add(geometry, height, text));
             return !pipeline->Failed();
         }
         const PlacemarkResult result = placemarks.Write(geometry, height, text);
         if (result == PlacemarkResult::NotTransformed) return false;
         if (result != PlacemarkResult::Written) report.leftOut.Add(geometry.GetId(), LeftOutReason(result));
-        progress.FeatureWritten();
+        progress.Done();
         return true;
     };
     // Writes out everything queued; the pipeline takes more after it.
     auto finishPipeline = [&]() {
         if (!pipeline) return true;
-        progress.FeaturesWritten(pipeline->Finish());
+        progress.Done(pipeline->Finish());
         return !pipeline->Failed();
     };
 
@@ -195,7 +159,8 @@ ConversionOutcome WriteDocument(IByteSink& out, CGeometrySet& set, CRecordSet* r
     // for all of them, emptied at the end of each tile, before the next entry begins.
     // The features left out shape no tile; they are named with those the writing leaves out.
     TilePlan plan = PlanTiles(set, records, settings.height, settings.tileSize, settings.rings, transform,
-                              set.GetCount() >= kPipelineFrom ? planWorkers : 0, &report.noNumbers);
+                              set.GetCount() >= kPipelineFrom ? planWorkers : 0, &report.noNumbers,
+                              settings.progress);
     if (plan.notTransformed) return ConversionOutcome::NotTransformed;
     report.leftOut.Merge(plan.leftOut);
     const std::vector<RegionBox> regions = TileRegions(plan.tiles);
@@ -379,7 +344,13 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     if (reading.settings) {
         const ConversionSettings& settings = *reading.settings;
         if (records) featureText.Prepare(settings.text, *records, *settings.decoder);
+        // A field's classes and a tile plan are steps of their own before the writing: the
+        // window hears of them from their start (the plan says how far it is).
+        const bool tiled = settings.tiles || IsTilesetPath(request.kmlPath);
+        const bool preparing = settings.progress && (settings.colours.colorByField >= 0 || tiled);
+        if (preparing) PostWindowMessage(settings.progress, kPrepareProgressMessage, 0, nullptr);
         styles.Prepare(settings.colours, sources.table.get(), records, set->GetCount(), *settings.decoder);
+        if (preparing && !tiled) PostWindowMessage(settings.progress, kPrepareProgressMessage, 100, nullptr);
         if (records) noDates = RecordsOfNoDate(*sources.table, *records, DateReadingFields(settings));
     }
 

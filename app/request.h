@@ -29,6 +29,12 @@ enum class CoordinateHandling {
 // one 100.
 constexpr unsigned kWriteProgressMessage = 2026;
 
+// WM_USER + 1003: the steps between the layer's reading and the document's writing (a field's
+// values read for its classes, a tile plan's boxes and order), posted to the request's
+// progress window. wParam: percent of those steps done; lParam: null. Only runs that take such
+// steps post it, before the first writing progress; the last one is 100.
+constexpr unsigned kPrepareProgressMessage = 2027;
+
 // The texts the command reads, as the dialog's controls hold them, and the options.
 struct ConversionRequest {
     std::string shpPath;     // path of the .shp file

@@ -9,6 +9,7 @@
 
 #include "app/fieldheight.h"
 #include "app/kml/kmlwriter.h"
+#include "app/progress.h"
 #include "app/settings.h"
 #include "common/fileutil.h"
 #include "common/orderedwork.h"
@@ -128,7 +129,8 @@ struct MeasureContext {
 const char* const kOutOfRangeReason = "out of range";
 
 TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings& height, int tileSize,
-                   RingLayout layout, CWgs84Transform* transform, unsigned workers, CLeftOutLog* noNumbers) {
+                   RingLayout layout, CWgs84Transform* transform, unsigned workers, CLeftOutLog* noNumbers,
+                   WindowHandle progress) {
     const int heightField = height.mode == HeightMode::Field ? height.field : -1;
     TilePlan plan;
     const std::size_t count = static_cast<std::size_t>(set.GetCount());
@@ -139,6 +141,7 @@ TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings&
     if (heightsRead) plan.heights.reserve(count);
     const CFieldHeight heights(records, heightField, height.scale, noNumbers);
     const double fixed = height.fixed;
+    CProgressPoster boxed(progress, kPrepareProgressMessage, static_cast<std::int64_t>(count + count / 9));
 
     // Batches of features go to the workers, each measuring them through a copy of the
     // transform of its own, made on this thread; a worker with no copy is not started. The
@@ -213,9 +216,11 @@ TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings&
             boxWork.Submit();
             batch = nullptr;
         }
+        boxed.Done();
     }
     if (batch) boxWork.Submit();
     boxWork.Finish();
     plan.tiles = BuildTiles(std::move(features), static_cast<std::size_t>(tileSize > 0 ? tileSize : 1));
+    boxed.Finished();
     return plan;
 }

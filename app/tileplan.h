@@ -6,6 +6,7 @@
 #include "app/request.h"
 #include "app/tiles.h"
 #include "spatial/leftout.h"
+#include "platform/window.h"
 
 class CGeometry;
 class CGeometrySet;
@@ -36,6 +37,8 @@ struct TilePlan {
 // copy of the transform of its own; the plan is the same for any number of them. In field
 // mode (height.field of records) each feature's height is read from its row, and noNumbers,
 // when not null, gets the features whose value is no number (app/fieldheight.h).
+// progress, when not null, gets kPrepareProgressMessage: the features boxed as nine tenths,
+// the order the last tenth.
 TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings& height, int tileSize,
                    RingLayout layout, CWgs84Transform* transform, unsigned workers,
-                   CLeftOutLog* noNumbers = nullptr);
+                   CLeftOutLog* noNumbers = nullptr, WindowHandle progress = nullptr);

@@ -27,9 +27,12 @@ CProgressBar::CProgressBar(int columns) {
 std::string CProgressBar::Take(const WindowMessage& message) {
     Phase phase;
     if (message.message == kLoadProgressMessage) {
-        // Nothing loads once writing has begun; a late load message changes nothing.
-        if (m_phase == Phase::Writing) return std::string();
+        // Nothing loads once the later steps have begun; a late load message changes nothing.
+        if (m_phase == Phase::Sorting || m_phase == Phase::Writing) return std::string();
         phase = Phase::Loading;
+    } else if (message.message == kPrepareProgressMessage) {
+        if (m_phase == Phase::Writing) return std::string();
+        phase = Phase::Sorting;
     } else if (message.message == kWriteProgressMessage) {
         phase = Phase::Writing;
     } else {
@@ -41,7 +44,8 @@ std::string CProgressBar::Take(const WindowMessage& message) {
     m_percent = percent;
 
     std::string line = "\r";
-    line += phase == Phase::Loading ? "Loading" : "Writing";
+    // Labels of one length, so the bar stands where it stood.
+    line += phase == Phase::Loading ? "Loading" : phase == Phase::Sorting ? "Sorting" : "Writing";
     line += "  ";
     if (m_barWidth > 0) {
         const int filled = percent * m_barWidth / 100;

@@ -10,8 +10,9 @@
 
 #include "platform/window.h"
 
-// Turns the conversion's progress messages (the layer's load progress, then the writing
-// progress) into the text that redraws the line. No output of its own.
+// Turns the conversion's progress messages (the layer's load progress, the steps before the
+// writing as "Sorting", then the writing progress) into the text that redraws the line. No
+// output of its own.
 class CProgressBar {
 public:
     // columns: the terminal's width; the line stays shorter than that.
@@ -25,7 +26,7 @@ public:
     std::string Clear();
 
 private:
-    enum class Phase { None, Loading, Writing };
+    enum class Phase { None, Loading, Sorting, Writing };
 
     int m_barWidth;  // 0: the terminal is too narrow for the bar, only the label and percent
     Phase m_phase = Phase::None;

@@ -82,7 +82,8 @@ ConversionOutcome WriteTileset(CTilesetFolder& folder, const ConversionSettings&
     };
 
     const TilePlan plan = PlanTiles(set, records, settings.height, kTilesetFeaturesPerTile, RingLayout::Organised,
-                                    sources.transform, workers, &report.noNumbers);
+                                    sources.transform, workers, &report.noNumbers,
+                                    settings.progress);
     if (plan.notTransformed) return ConversionOutcome::NotTransformed;
     std::vector<TilesetPlanTile> tiles(plan.tiles.size());
     for (std::size_t t = 0; t < plan.tiles.size(); ++t)

@@ -531,6 +531,66 @@ TEST(ConvertProgress, LoadThenWritingProgressRisingToOneHundred) {
     }
 }
 
+// The steps between reading and writing (a field's classes, a tile plan) post their own
+// progress: after the load, before the writing, rising to 100; a run without them posts none.
+TEST(ConvertProgress, StepsBeforeTheWritingPostTheirOwnProgress) {
+    TestDir dir;
+    std::vector<Shape> shapes;
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 3000; ++i) {
+        shapes.push_back(Shape{{Rectangle(i % 60, i / 60, i % 60 + 0.5, i / 60 + 0.5)}});
+        rows.push_back({std::to_string(i % 17)});
+    }
+    ASSERT_TRUE(shapewriter::WriteShapes(dir.File("city.shp"), shapewriter::kPolygon, shapes));
+    ASSERT_TRUE(shapewriter::WriteTable(dir.File("city.dbf"), {{"H", 'N', 10, 0}}, rows));
+    struct Case {
+        const char* what;
+        const char* target;
+        bool tiles;
+        const char* colorBy;
+        std::size_t least;  // prepare messages at least; 0: none at all
+    };
+    for (const Case& c : {Case{"a flat document", "city.kml", false, "", 0},
+                          Case{"classes of a field", "city.kml", false, "H", 2},
+                          Case{"a tiled archive", "city.kmz", true, "", 50},
+                          Case{"a tileset", "out/tileset.json", false, "", 50}}) {
+        ConversionRequest r = Request(dir);
+        r.kmlPath = dir.File(c.target);
+        r.tiles = c.tiles;
+        r.colorBy = c.colorBy;
+        MessageReceiver receiver;
+        r.progress = &receiver;
+        RecordingSink sink;
+        ASSERT_EQ(RunConversion(r, sink), ConversionOutcome::Written) << c.what;
+        std::vector<std::uintptr_t> prepared;
+        bool loaded = false, writingBegun = false;
+        WindowMessage m;
+        while (receiver.Take(m)) {
+            if (m.message == kLoadProgressMessage) {
+                loaded = true;
+                EXPECT_TRUE(prepared.empty()) << c.what << ": the load comes first";
+            } else if (m.message == kPrepareProgressMessage) {
+                EXPECT_TRUE(loaded) << c.what;
+                EXPECT_FALSE(writingBegun) << c.what << ": before the writing";
+                EXPECT_EQ(m.lParam, nullptr);
+                if (!prepared.empty()) { EXPECT_GT(m.wParam, prepared.back()) << c.what; }
+                prepared.push_back(m.wParam);
+            } else if (m.message == kWriteProgressMessage) {
+                writingBegun = true;
+            }
+        }
+        if (c.least == 0) {
+            EXPECT_TRUE(prepared.empty()) << c.what;
+            continue;
+        }
+        EXPECT_GE(prepared.size(), c.least) << c.what;
+        EXPECT_LE(prepared.size(), 101u) << c.what;
+        ASSERT_FALSE(prepared.empty());
+        EXPECT_EQ(prepared.front(), 0u) << c.what;
+        EXPECT_EQ(prepared.back(), 100u) << c.what;
+    }
+}
+
 // Without a .prj, coordinates that cannot be longitude and latitude are written as stored
 // with a warning through the sink, before any message; with a .prj, or inside the range,
 // there is none.

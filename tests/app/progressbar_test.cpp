@@ -13,6 +13,7 @@ namespace {
 
 WindowMessage Load(std::uintptr_t percent) { return {kLoadProgressMessage, percent, nullptr}; }
 WindowMessage Write(std::uintptr_t percent) { return {kWriteProgressMessage, percent, nullptr}; }
+WindowMessage Prepare(std::uintptr_t percent) { return {kPrepareProgressMessage, percent, nullptr}; }
 
 struct BarCase {
     const char* what;
@@ -47,6 +48,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "\rLoading  [######       ]  50%"
                 "\rWriting  [             ]   1%"
                 "\rWriting  [#############] 100%" +
+                    kBlank29},
+        BarCase{"loading, sorting, writing",
+                30,
+                {Load(100), Prepare(0), Prepare(90), Write(100)},
+                "\rLoading  [#############] 100%"
+                "\rSorting  [             ]   0%"
+                "\rSorting  [###########  ]  90%"
+                "\rWriting  [#############] 100%" +
+                    kBlank29},
+        BarCase{"a load message while sorting, a sorting one after writing began, change nothing",
+                30,
+                {Prepare(10), Load(100), Write(5), Prepare(100)},
+                "\rSorting  [#            ]  10%"
+                "\rWriting  [             ]   5%" +
                     kBlank29},
         BarCase{"the same state is drawn once", 30, {Load(50), Load(50)}, "\rLoading  [######       ]  50%" + kBlank29},
         BarCase{"a load message after writing began changes nothing",
