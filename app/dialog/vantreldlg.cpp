@@ -616,6 +616,8 @@ void CVantrelDlg::OnProgress() {
         if (m_run->Stopping()) continue;
         if (message.message == kLoadProgressMessage) {
             m_progress->setFormat(tr("Reading %p%"));
+        } else if (message.message == kPrepareProgressMessage) {
+            m_progress->setFormat(tr("Sorting %p%"));
         } else if (message.message == kWriteProgressMessage) {
             m_progress->setFormat(tr("Writing %p%"));
         } else {

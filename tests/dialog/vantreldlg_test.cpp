@@ -167,12 +167,14 @@ public:
     }
     std::atomic<int> runs{0};
     std::atomic<bool> stopped{false};
+    bool sorting = false;  // the run holds before its writing begins
 
 private:
     ConversionOutcome Run(const ConversionRequest& request, IMessageSink& sink) {
         ++runs;
         PostWindowMessage(request.progress, kLoadProgressMessage, 100, nullptr);
-        PostWindowMessage(request.progress, kWriteProgressMessage, 40, nullptr);
+        PostWindowMessage(request.progress, kPrepareProgressMessage, 70, nullptr);
+        if (!sorting) PostWindowMessage(request.progress, kWriteProgressMessage, 40, nullptr);
         std::unique_lock<std::mutex> lock(m_mutex);
         m_held = true;
         m_changed.notify_all();
@@ -373,6 +375,7 @@ private slots:
     void documentBytesDoNotDependOnTheLocale_data();
     void documentBytesDoNotDependOnTheLocale();
     void conversionRunsWhileTheWindowStaysAlive();
+    void progressNamesTheStepsBeforeTheWriting();
     void cancelStopsTheRunAndKeepsTheDialog_data();
     void cancelStopsTheRunAndKeepsTheDialog();
     void closingDuringARunStopsItThenCloses_data();
@@ -951,6 +954,25 @@ void VantrelDlgTest::conversionRunsWhileTheWindowStaysAlive() {
     }
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QCOMPARE(held.runs.load(), 1);
+}
+
+// The steps between reading and writing show on the bar under their own word.
+void VantrelDlgTest::progressNamesTheStepsBeforeTheWriting() {
+    Fixture f;
+    HeldConversion held;
+    held.sorting = true;
+    f.dialog.SetConverter(held.Converter());
+    f.edit(IDC_SHP_PATH)->setText(f.file("a.shp"));
+    f.edit(IDC_KML_PATH)->setText(f.file("a.kml"));
+    QSignalSpy finished(&f.dialog, &CVantrelDlg::ConversionFinished);
+    QTest::mouseClick(f.button(IDOK), Qt::LeftButton);
+    QVERIFY(held.WaitHeld());
+    auto* progress = qobject_cast<QProgressBar*>(f.dialog.GetDlgItem(IDC_PROGRESS));
+    QVERIFY(progress != nullptr);
+    QTRY_COMPARE(progress->value(), 70);
+    QVERIFY(progress->text().startsWith(QStringLiteral("Sorting")));
+    held.Release();
+    QVERIFY(finished.wait());
 }
 
 void VantrelDlgTest::cancelStopsTheRunAndKeepsTheDialog_data() {

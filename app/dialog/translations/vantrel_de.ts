@@ -194,6 +194,10 @@
         <translation>Schreiben %p%</translation>
     </message>
     <message>
+        <source>Sorting %p%</source>
+        <translation>Sortieren %p%</translation>
+    </message>
+    <message>
         <source>the box is empty</source>
         <translation>das Feld ist leer</translation>
     </message>

@@ -194,6 +194,10 @@
         <translation>쓰는 중 %p%</translation>
     </message>
     <message>
+        <source>Sorting %p%</source>
+        <translation>정렬하는 중 %p%</translation>
+    </message>
+    <message>
         <source>the box is empty</source>
         <translation>입력란이 비어 있습니다</translation>
     </message>
