@@ -247,7 +247,7 @@ TEST(OrderedWorkFailure, AJobOrDeliveryThatThrowsStopsTheWorkAndReachesTheCaller
             SCOPED_TRACE(std::to_string(workers) +
                          (inDelivery ? " workers, a delivery throws" : " workers, a job throws"));
             bool thrownWhereMeant = false;
-            for (int attempt = 0; attempt < 50 && !thrownWhereMeant; ++attempt) {
+            for (int attempt = 0; attempt < 200 && !thrownWhereMeant; ++attempt) {
                 const std::thread::id caller = std::this_thread::get_id();
                 std::atomic<bool> thrown{false};
                 // Throws once: at job kFailing without workers, else on the first worker to get here.
