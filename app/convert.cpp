@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
 #include <limits>
 #include <memory>
 #include <new>
@@ -69,48 +73,81 @@ struct WritingReport {
     CLeftOutLog noNumbers;  // features at height 0 because their field's value is no number
 };
 
-// Writes the whole document into out (the file, or kmz): one, or with a tile plan one per
-// tile, each an entry of kmz. NotTransformed when a vertex does not transform, Cancelled when
-// the run is stopped; the output is then incomplete.
-ConversionOutcome WriteDocument(IByteSink& out, CGeometrySet& set, CRecordSet* records,
-                                const ConversionSettings& settings, CWgs84Transform* transform,
-                                CFeatureText& featureText, CPolygonStyles& styles, CKmzOutput* kmz,
-                                unsigned workers, unsigned planWorkers, WritingReport& report) {
-    const bool fieldMode = settings.height.mode == HeightMode::Field;
-    const int field = settings.height.field;
-    const bool withText = featureText.Active();
-    const bool byField = styles.ByField();
-    // A feature's row is read for its text or its style; its height alone reads one field.
-    const bool rowWanted = withText || byField;
-    std::string before, data;
+// One layer of the run: its files and sources, its transform, the request read against its
+// table, what its placemarks carry from their rows, and what its writing left out.
+struct RunLayer {
+    std::string name;  // its folder's name in a document of several layers
+    ShapefilePaths paths;
+    RunSources sources;
+    CGeometrySet* set = nullptr;
+    CRecordSet* records = nullptr;
+    CWgs84Transform transform;
+    SettingsReading reading;
+    CFeatureText featureText;
+    CLeftOutLog noDates;
+    WritingReport report;
+    CWgs84Transform* Transform() { return transform.Active() ? &transform : nullptr; }
+};
+using RunLayers = std::vector<std::unique_ptr<RunLayer>>;
 
-    double height = settings.height.fixed;
-    const CFieldHeight heights(records, field, settings.height.scale, &report.noNumbers);
+// Writes the whole document into out (the file, or kmz): one, or with a tile plan one per
+// tile, each an entry of kmz; with several layers, each layer's placemarks in a folder of
+// its name (in every tile that holds any of them). NotTransformed when a vertex does not
+// transform (failed names the layer), Cancelled when the run is stopped; the output is then
+// incomplete.
+ConversionOutcome WriteDocument(IByteSink& out, RunLayers& layers, const ConversionSettings& settings,
+                                const std::string& schemas, CPolygonStyles& styles, CKmzOutput* kmz,
+                                unsigned workers, unsigned planWorkers, RunLayer*& failed) {
+    const bool several = layers.size() > 1;
+    const bool fieldMode = settings.height.mode == HeightMode::Field;
+    const bool byField = styles.ByField();
     // The organised layout writes only coordinates a reader can parse; the stored one writes
     // the numbers as they come, as it always has.
     const bool finiteOnly = settings.rings == RingLayout::Organised;
-    CPlacemarkWriter placemarks(out, settings.rings, transform);
-    CProgressPoster progress(settings.progress, kWriteProgressMessage, set.GetCount());
-    // Placemarks are formatted on workers where the run's budget has threads to spare; each
-    // thread that formats a transformed layer transforms it through a copy of its own.
+    std::string before, data;
+    double height = settings.height.fixed;
+    int total = 0;
+    for (const auto& layer : layers) total += layer->set->GetCount();
+    CProgressPoster progress(settings.progress, kWriteProgressMessage, total);
+
+    // The layer being written, and its writer: placemarks are formatted on workers where the
+    // run's budget has threads to spare; each thread that formats a transformed layer
+    // transforms it through a copy of the layer's transform of its own.
+    std::size_t current = 0;
+    std::unique_ptr<CFieldHeight> heights;
+    std::unique_ptr<CPlacemarkWriter> placemarks;
     std::unique_ptr<CPlacemarkPipeline> pipeline;
-    auto startPipeline = [&](std::size_t features) {
+    auto release = [&] {
+        if (pipeline) layers[current]->report.leftOut.Merge(pipeline->LeftOut());
         pipeline.reset();
-        if (workers > 0 && features >= static_cast<std::size_t>(kPipelineFrom))
-            pipeline = std::make_unique<CPlacemarkPipeline>(out, settings.rings, workers, transform);
     };
-    // One feature, with what it carries from its row; planned, when not null, is its height
-    // in field mode as the tile plan read it, and the row is then read only for its text or
-    // its style.
+    auto useLayer = [&](std::size_t k) {
+        release();
+        current = k;
+        RunLayer& layer = *layers[k];
+        heights = std::make_unique<CFieldHeight>(layer.records, layer.reading.settings->height.field,
+                                                 settings.height.scale, &layer.report.noNumbers);
+        placemarks = std::make_unique<CPlacemarkWriter>(out, settings.rings, layer.Transform());
+        if (workers > 0 && layer.set->GetCount() >= kPipelineFrom)
+            pipeline = std::make_unique<CPlacemarkPipeline>(out, settings.rings, workers, layer.Transform());
+    };
+    // One feature of the current layer, with what it carries from its row; planned, when not
+    // null, is its height in field mode as the tile plan read it, and the row is then read
+    // only for its text or its style.
     auto writeFeature = [&](CGeometry& geometry, const double* planned) {
+        RunLayer& layer = *layers[current];
+        const bool withText = layer.featureText.Active();
+        // A feature's row is read for its text or its style; its height alone reads one field.
+        const bool rowWanted = withText || byField;
         // The table keeps the current row only (it is opened so), as each feature asks for
         // its own row once.
-        auto* record =
-            rowWanted && records ? static_cast<CAttributeRecord*>(records->GetById(geometry.GetId())) : nullptr;
+        auto* record = rowWanted && layer.records
+                           ? static_cast<CAttributeRecord*>(layer.records->GetById(geometry.GetId()))
+                           : nullptr;
         if (fieldMode) {
-            height = planned ? *planned : rowWanted ? heights.OfRow(record) : heights.OfFeature(geometry.GetId());
+            height = planned ? *planned : rowWanted ? heights->OfRow(record) : heights->OfFeature(geometry.GetId());
             if (finiteOnly && !std::isfinite(height)) {
-                report.grounded.Add(geometry.GetId(), nullptr);
+                layer.report.grounded.Add(geometry.GetId(), nullptr);
                 height = 0.0;
             }
         }
@@ -118,17 +155,17 @@ ConversionOutcome WriteDocument(IByteSink& out, CGeometrySet& set, CRecordSet* r
         if (withText) {
             before.clear();
             data.clear();
-            featureText.Build(geometry.GetId(), record, before, data);
+            layer.featureText.Build(geometry.GetId(), record, before, data);
             text = PlacemarkText{before, data, std::string_view()};
         }
-        if (byField) text.styleUrl = styles.StyleUrlFor(record);
+        if (byField) text.styleUrl = styles.StyleUrlFor(record, current);
         if (pipeline) {
             progress.Done(pipeline->Add(geometry, height, text));
             return !pipeline->Failed();
         }
-        const PlacemarkResult result = placemarks.Write(geometry, height, text);
+        const PlacemarkResult result = placemarks->Write(geometry, height, text);
         if (result == PlacemarkResult::NotTransformed) return false;
-        if (result != PlacemarkResult::Written) report.leftOut.Add(geometry.GetId(), LeftOutReason(result));
+        if (result != PlacemarkResult::Written) layer.report.leftOut.Add(geometry.GetId(), LeftOutReason(result));
         progress.Done();
         return true;
     };
@@ -138,48 +175,76 @@ ConversionOutcome WriteDocument(IByteSink& out, CGeometrySet& set, CRecordSet* r
         progress.Done(pipeline->Finish());
         return !pipeline->Failed();
     };
+    auto notTransformed = [&]() {
+        failed = layers[current].get();
+        return ConversionOutcome::NotTransformed;
+    };
 
-    CKmlDocument document(out, styles, featureText.Schema());
+    CKmlDocument document(out, styles, schemas);
     if (!kmz || !settings.tiles) {
         document.Begin();
-        startPipeline(static_cast<std::size_t>(set.GetCount()));
-        FeatureCursor cursor = set.Begin();
-        while (CFeature* feature = set.Next(cursor)) {
-            if (StopRequested(settings.stop)) return ConversionOutcome::Cancelled;
-            if (!writeFeature(static_cast<CGeometry&>(*feature), nullptr)) return ConversionOutcome::NotTransformed;
+        for (std::size_t k = 0; k < layers.size(); ++k) {
+            useLayer(k);
+            if (several) document.BeginFolder(layers[k]->name);
+            CGeometrySet& set = *layers[k]->set;
+            FeatureCursor cursor = set.Begin();
+            while (CFeature* feature = set.Next(cursor)) {
+                if (StopRequested(settings.stop)) return ConversionOutcome::Cancelled;
+                if (!writeFeature(static_cast<CGeometry&>(*feature), nullptr)) return notTransformed();
+            }
+            if (!finishPipeline()) return notTransformed();
+            if (several) document.EndFolder();
         }
-        if (!finishPipeline()) return ConversionOutcome::NotTransformed;
-        if (pipeline) report.leftOut.Merge(pipeline->LeftOut());
+        release();
         document.End();
         progress.Finished();
         return ConversionOutcome::Written;
     }
 
-    // A tiled archive: the index, then the root, each tile's document after its parent's. One pipeline
-    // for all of them, emptied at the end of each tile, before the next entry begins.
-    // The features left out shape no tile; they are named with those the writing leaves out.
-    TilePlan plan = PlanTiles(set, records, settings.height, settings.tileSize, settings.rings, transform,
-                              set.GetCount() >= kPipelineFrom ? planWorkers : 0, &report.noNumbers,
-                              settings.progress);
-    if (plan.notTransformed) return ConversionOutcome::NotTransformed;
-    report.leftOut.Merge(plan.leftOut);
+    // A tiled archive: the index, then the root, each tile's document after its parent's. One
+    // pipeline for a layer, emptied at the end of each tile (and of each layer's folder in it),
+    // before the next entry begins. The features left out shape no tile; they are named with
+    // those the writing leaves out.
+    std::vector<PlanLayer> planLayers;
+    for (const auto& layer : layers)
+        planLayers.push_back({layer->set, layer->records, &layer->reading.settings->height, layer->Transform(),
+                              &layer->report.noNumbers});
+    const TilePlan plan = PlanTiles(planLayers, settings.tileSize, settings.rings,
+                                    total >= kPipelineFrom ? planWorkers : 0, settings.progress);
+    if (plan.notTransformed) {
+        failed = layers[static_cast<std::size_t>(plan.failedLayer)].get();
+        return ConversionOutcome::NotTransformed;
+    }
+    for (std::size_t k = 0; k < layers.size(); ++k) layers[k]->report.leftOut.Merge(plan.layerLeftOut[k]);
     const std::vector<RegionBox> regions = TileRegions(plan.tiles);
     document.Index(plan.tiles, regions);
-    startPipeline(static_cast<std::size_t>(set.GetCount()));
+    useLayer(0);
     for (std::size_t t = 0; t < plan.tiles.size(); ++t) {
         const Tile& tile = plan.tiles[t];
         kmz->BeginEntry(TileEntryPath(tile));
         document.BeginTile(t == 0 ? nullptr : &regions[t]);
+        bool inFolder = false;
         for (const int index : tile.features) {
             if (StopRequested(settings.stop)) return ConversionOutcome::Cancelled;
             const std::size_t place = static_cast<std::size_t>(index);
+            if (several) {
+                const std::size_t k = static_cast<std::size_t>(plan.layers[place]);
+                if (!inFolder || k != current) {
+                    if (!finishPipeline()) return notTransformed();
+                    if (inFolder) document.EndFolder();
+                    if (k != current) useLayer(k);
+                    document.BeginFolder(layers[k]->name);
+                    inFolder = true;
+                }
+            }
             const double* planned = place < plan.heights.size() ? &plan.heights[place] : nullptr;
-            if (!writeFeature(*plan.features[place], planned)) return ConversionOutcome::NotTransformed;
+            if (!writeFeature(*plan.features[place], planned)) return notTransformed();
         }
-        if (!finishPipeline()) return ConversionOutcome::NotTransformed;
+        if (!finishPipeline()) return notTransformed();
+        if (inFolder) document.EndFolder();
         document.End();
     }
-    if (pipeline) report.leftOut.Merge(pipeline->LeftOut());
+    release();
     progress.Finished();
     return ConversionOutcome::Written;
 }
@@ -269,22 +334,61 @@ Refusal Cancelled(const std::string& outputPath) {
     return Refusal{ConversionOutcome::Cancelled, outputPath + left};
 }
 
-ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) {
-    // The numbers as they will be used; a text that reads as something else is named before
-    // anything is converted.
-    const NumberReading numbers = ReadNumbers(request);
-    if (!numbers.warning.empty()) sink.ShowWarning(numbers.warning);
+// Shows warnings through another sink, each beginning with a layer's name when the run has
+// several; messages and failures go through as they are.
+class CLayerSink : public IMessageSink {
+public:
+    CLayerSink(IMessageSink& sink, std::string prefix) : m_sink(sink), m_prefix(std::move(prefix)) {}
+    void ShowMessage(const char* text) override { m_sink.ShowMessage(text); }
+    void ShowFailure(const char* text, const std::string& reason) override { m_sink.ShowFailure(text, reason); }
+    void ShowWarning(const std::string& text) override { m_sink.ShowWarning(m_prefix + text); }
 
-    const ShapefilePaths paths = ShapefilePaths::For(request.shpPath);
-    bool never = false;
-    bool* stop = request.stop ? request.stop : &never;
-    RunSources sources;
+private:
+    IMessageSink& m_sink;
+    std::string m_prefix;
+};
+
+// The name of a layer's folder: its file's name without the extension.
+std::string LayerName(const std::string& shpPath) {
+    const PathParts parts = SplitPath(shpPath);
+    return parts.fileName.empty() ? std::filesystem::path(shpPath).stem().string() : parts.fileName;
+}
+
+// True for a name ending in .shp, in any case.
+bool IsShpName(const std::string& name) {
+    if (name.size() < 5) return false;
+    std::string extension = name.substr(name.size() - 4);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".shp";
+}
+
+// The shapefiles of a folder, by name.
+std::vector<std::string> FolderLayers(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (IsShpName(name) && entry.is_regular_file(error)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> paths;
+    for (const std::string& name : names) paths.push_back((std::filesystem::path(folder) / name).string());
+    return paths;
+}
+
+// Opens and loads one layer, reads its .prj and the request against its table, and prepares
+// what its placemarks carry. The refusal that ends the run, or nothing; a late one stays in
+// the layer's reading, to be shown once the output is known to open.
+std::optional<Refusal> OpenLayer(RunLayer& layer, const ConversionRequest& request, const NumberReading& numbers,
+                                 bool* stop, const std::string& schemaId, IMessageSink& sink) {
+    const ShapefilePaths& paths = layer.paths;
+    RunSources& sources = layer.sources;
     sources.layer = std::make_unique<CShapeLayer>(kShapeLayerName, paths.shp);
     sources.layer->Open(stop, request.progress, true);
     // The whole layer is read: Load takes no extent, so it gets an all-zero one.
     const GeoRect noExtent;
     sources.layer->Load(&noExtent, stop, request.progress, true);
-    if (StopRequested(stop)) return Refuse(Cancelled(request.kmlPath), sink);
+    if (StopRequested(stop)) return Cancelled(request.kmlPath);
 
     // The writing asks for each feature's row once, in turn: the table keeps the current row
     // only, so a city-wide layer does not keep every row in memory.
@@ -293,18 +397,16 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     sources.layer->SetAttributeSource(sources.table.get());
     // A layer that memory ran out for holds less than its file: it is not written.
     if (sources.layer->OutOfMemory() || sources.table->OutOfMemory())
-        return Refuse({ConversionOutcome::NoMemory, NoMemoryReason(paths.shp)}, sink);
+        return Refusal{ConversionOutcome::NoMemory, NoMemoryReason(paths.shp)};
 
-    auto* set = static_cast<CGeometrySet*>(sources.layer->GetContent());
-    if (set == nullptr && !sources.layer->HeaderRead()) {
-        return Refuse({ConversionOutcome::NotOpened,
-                       paths.shp + ": not a shapefile that can be read, or its .shx index is missing"},
-                      sink);
+    layer.set = static_cast<CGeometrySet*>(sources.layer->GetContent());
+    if (layer.set == nullptr && !sources.layer->HeaderRead()) {
+        return Refusal{ConversionOutcome::NotOpened,
+                       paths.shp + ": not a shapefile that can be read, or its .shx index is missing"};
     }
-    if (set == nullptr || set->GetGeometryKind() != kGeometryPolygon) {
-        return Refuse({ConversionOutcome::NotPolygon, paths.shp + ": holds " + sources.layer->GetShapeTypeName() +
-                                                          " shapes; only polygons are converted"},
-                      sink);
+    if (layer.set == nullptr || layer.set->GetGeometryKind() != kGeometryPolygon) {
+        return Refusal{ConversionOutcome::NotPolygon,
+                       paths.shp + ": holds " + sources.layer->GetShapeTypeName() + " shapes; only polygons are converted"};
     }
 
     // Without a .prj nothing says where the coordinates are; most likely they land off the map.
@@ -315,14 +417,12 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     }
 
     // The .prj is read before the output is touched, so a bad one leaves any older document.
-    CWgs84Transform transform;
     if (request.coordinates == CoordinateHandling::ToWgs84) {
-        switch (transform.Open(paths.prj)) {
+        switch (layer.transform.Open(paths.prj)) {
             case PrjVerdict::NotUnderstood:
-                return Refuse({ConversionOutcome::PrjNotUnderstood, paths.prj + ": not a coordinate system PROJ reads"},
-                              sink);
+                return Refusal{ConversionOutcome::PrjNotUnderstood, paths.prj + ": not a coordinate system PROJ reads"};
             case PrjVerdict::NoTransformation:
-                return Refuse({ConversionOutcome::NotTransformed, NoTransformationReason(paths.prj, transform)}, sink);
+                return Refusal{ConversionOutcome::NotTransformed, NoTransformationReason(paths.prj, layer.transform)};
             case PrjVerdict::None:
             case PrjVerdict::Wgs84:
             case PrjVerdict::Transformed:
@@ -331,65 +431,144 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     }
 
     // The request read against the table, before the output is touched.
-    auto* records = static_cast<CRecordSet*>(sources.table->GetContent());
-    SettingsReading reading =
-        ReadSettings(request, numbers, SettingsSources{sources.table.get(), records, paths.table, paths.cpg}, sink);
-    if (reading.refusal && !MessageRowFor(reading.refusal->outcome).late) return Refuse(*reading.refusal, sink);
+    layer.records = static_cast<CRecordSet*>(sources.table->GetContent());
+    layer.reading = ReadSettings(request, numbers,
+                                 SettingsSources{sources.table.get(), layer.records, paths.table, paths.cpg}, sink);
+    if (layer.reading.refusal && !MessageRowFor(layer.reading.refusal->outcome).late) return layer.reading.refusal;
 
-    // What the placemarks carry from their rows, in the table's own encoding, and their
-    // colours: fixed, or from a field's values read in one pass over the table.
-    CFeatureText featureText;
+    // What the placemarks carry from their rows, in the table's own encoding.
+    if (layer.reading.settings && layer.records) {
+        const ConversionSettings& settings = *layer.reading.settings;
+        layer.featureText.Prepare(settings.text, *layer.records, *settings.decoder, schemaId);
+        layer.noDates = RecordsOfNoDate(*sources.table, *layer.records, DateReadingFields(settings));
+    }
+    return std::nullopt;
+}
+
+// The shapefiles the request names: its one, its several, or those of the folder it names.
+std::vector<std::string> RequestedLayers(const ConversionRequest& request, bool& folder) {
+    // A folder named like a shapefile is taken for one, which does not open, as always.
+    std::error_code error;
+    folder = request.layerPaths.empty() && !IsShpName(request.shpPath) &&
+             std::filesystem::is_directory(request.shpPath, error);
+    if (folder) return FolderLayers(request.shpPath);
+    return request.layerPaths.empty() ? std::vector<std::string>{request.shpPath} : request.layerPaths;
+}
+
+ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) {
+    // The numbers as they will be used; a text that reads as something else is named before
+    // anything is converted.
+    const NumberReading numbers = ReadNumbers(request);
+    if (!numbers.warning.empty()) sink.ShowWarning(numbers.warning);
+
+    bool never = false;
+    bool* stop = request.stop ? request.stop : &never;
+    bool folder = false;
+    const std::vector<std::string> shpPaths = RequestedLayers(request, folder);
+    const bool several = shpPaths.size() > 1 || folder;
+    // Every layer is opened and read against the request before anything is written; in a
+    // folder, a layer that holds no polygons is left out.
+    RunLayers layers;
+    std::vector<std::string> notPolygons;
+    for (const std::string& shpPath : shpPaths) {
+        auto layer = std::make_unique<RunLayer>();
+        layer->name = LayerName(shpPath);
+        layer->paths = ShapefilePaths::For(shpPath);
+        CLayerSink layerSink(sink, several ? layer->name + ": " : std::string());
+        const std::string schemaId = several ? "attributes_" + std::to_string(layers.size() + 1) : "attributes";
+        std::optional<Refusal> refusal = OpenLayer(*layer, request, numbers, stop, schemaId, layerSink);
+        if (folder && refusal && refusal->outcome == ConversionOutcome::NotPolygon) {
+            notPolygons.push_back(layer->name);
+            continue;
+        }
+        if (refusal) return Refuse(*refusal, sink);
+        layers.push_back(std::move(layer));
+    }
+    if (folder) {
+        if (layers.empty())
+            return Refuse({ConversionOutcome::NotPolygon, request.shpPath + ": holds no polygon shapefile"}, sink);
+        if (!notPolygons.empty()) {
+            std::string names;
+            for (const std::string& name : notPolygons) names += (names.empty() ? "" : ", ") + name;
+            sink.ShowWarning(names + (notPolygons.size() == 1 ? " holds" : " hold") +
+                             " no polygons and is left out of the document");
+        }
+    }
+    RunLayer& first = *layers.front();
+    // The first refusal of a layer that is shown once the output is known to open.
+    std::optional<Refusal> late;
+    for (const auto& layer : layers) {
+        if (!late && layer->reading.refusal) late = layer->reading.refusal;
+    }
+
+    // The polygons' colours: fixed, or from a field's values read in one pass over each table,
+    // one legend over all of them.
     CPolygonStyles styles;
-    CLeftOutLog noDates;
-    if (reading.settings) {
-        const ConversionSettings& settings = *reading.settings;
-        if (records) featureText.Prepare(settings.text, *records, *settings.decoder);
+    std::string schemas;
+    if (!late) {
+        std::vector<StyleColumn> columns;
+        for (const auto& layer : layers) {
+            const ConversionSettings& settings = *layer->reading.settings;
+            columns.push_back(StyleColumn{layer->sources.table.get(), layer->records, settings.colours.colorByField,
+                                          layer->set->GetCount(), settings.decoder.get()});
+            schemas += layer->featureText.Schema();
+        }
         // A field's classes and a tile plan are steps of their own before the writing: the
         // window hears of them from their start (the plan says how far it is).
+        const ConversionSettings& settings = *first.reading.settings;
         const bool tiled = settings.tiles || IsTilesetPath(request.kmlPath);
         const bool preparing = settings.progress && (settings.colours.colorByField >= 0 || tiled);
         if (preparing) PostWindowMessage(settings.progress, kPrepareProgressMessage, 0, nullptr);
-        styles.Prepare(settings.colours, sources.table.get(), records, set->GetCount(), *settings.decoder);
+        styles.Prepare(settings.colours, std::move(columns));
         if (preparing && !tiled) PostWindowMessage(settings.progress, kPrepareProgressMessage, 100, nullptr);
-        if (records) noDates = RecordsOfNoDate(*sources.table, *records, DateReadingFields(settings));
     }
 
     // A target ending in tileset.json is a 3D Tiles folder, written on a road of its own.
     if (IsTilesetPath(request.kmlPath)) {
-        CTilesetFolder folder;
-        if (!folder.Open(request.kmlPath)) return Refuse({ConversionOutcome::NotAccessed, folder.FailureReason()}, sink);
-        if (reading.refusal) return Refuse(*reading.refusal, sink);
-        const ConversionSettings& settings = *reading.settings;
+        CTilesetFolder tileset;
+        if (several)
+            return Refuse({ConversionOutcome::NotAccessed,
+                           request.kmlPath + ": a tileset holds one layer; name a .kml or .kmz target for several"},
+                          sink);
+        if (!tileset.Open(request.kmlPath))
+            return Refuse({ConversionOutcome::NotAccessed, tileset.FailureReason()}, sink);
+        if (late) return Refuse(*late, sink);
+        const ConversionSettings& settings = *first.reading.settings;
         TilesetReport report;
-        const ConversionOutcome written = WriteTileset(
-            folder, settings, TilesetSources{set, records, transform.Active() ? &transform : nullptr, &styles},
-            CThreadBudget::ForThisProcess().Workers(), report);
+        const ConversionOutcome written =
+            WriteTileset(tileset, settings, TilesetSources{first.set, first.records, first.Transform(), &styles},
+                         CThreadBudget::ForThisProcess().Workers(), report);
         switch (written) {
             case ConversionOutcome::Written: break;
             case ConversionOutcome::Cancelled: return Refuse(Cancelled(settings.outputPath), sink);
             case ConversionOutcome::NotTransformed:
-                return Refuse({written, paths.prj + ": a vertex has no longitude and latitude in WGS 84 (" +
-                                            transform.SystemName() + ")"},
+                return Refuse({written, first.paths.prj + ": a vertex has no longitude and latitude in WGS 84 (" +
+                                            first.transform.SystemName() + ")"},
                               sink);
             default: return Refuse({written, report.reason}, sink);
         }
-        CLeftOutLog leftOut = sources.layer->GetLeftOut();
+        CLeftOutLog leftOut = first.sources.layer->GetLeftOut();
         leftOut.Merge(report.leftOut);
         if (leftOut.Count() > 0) sink.ShowWarning(LeftOutWarning(leftOut));
-        if (set->GetCount() == 0 && leftOut.Count() == 0) sink.ShowWarning(warning::kNoFeatures);
+        if (first.set->GetCount() == 0 && leftOut.Count() == 0) sink.ShowWarning(warning::kNoFeatures);
         if (report.noNumbers.Count() > 0) sink.ShowWarning(NoNumberWarning(report.noNumbers, request.fieldName));
-    if (report.grounded.Count() > 0) sink.ShowWarning(GroundedWarning(report.grounded));
+        if (report.grounded.Count() > 0) sink.ShowWarning(GroundedWarning(report.grounded));
         return ConversionOutcome::Written;
     }
 
-    COutputFile out;
-    if (!out.Open(request.kmlPath, paths.Inputs()))
-        return Refuse({ConversionOutcome::NotAccessed, out.FailureReason()}, sink);
-    if (reading.refusal) {
-        out.Abandon();
-        return Refuse(*reading.refusal, sink);
+    // The output may be none of the files any layer reads.
+    std::vector<std::string> inputs;
+    for (const auto& layer : layers) {
+        const std::vector<std::string> own = layer->paths.Inputs();
+        inputs.insert(inputs.end(), own.begin(), own.end());
     }
-    const ConversionSettings& settings = *reading.settings;
+    COutputFile out;
+    if (!out.Open(request.kmlPath, inputs)) return Refuse({ConversionOutcome::NotAccessed, out.FailureReason()}, sink);
+    if (late) {
+        out.Abandon();
+        return Refuse(*late, sink);
+    }
+    const ConversionSettings& settings = *first.reading.settings;
     // One budget for the run's threads. The tile plan runs alone, before anything is written,
     // and may have all of it; the archive's deflating and the placemarks' formatting run at
     // the same time and share it.
@@ -399,17 +578,17 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     std::unique_ptr<CKmzOutput> kmz;
     if (settings.kmz) kmz = std::make_unique<CKmzOutput>(out, budget.Take(kDeflateWorkers));
     IByteSink& document = kmz ? static_cast<IByteSink&>(*kmz) : out;
-    WritingReport report;
+    RunLayer* failed = nullptr;
     const ConversionOutcome written =
-        WriteDocument(document, *set, records, settings, transform.Active() ? &transform : nullptr, featureText,
-                      styles, kmz.get(), budget.Left(), budget.Workers(), report);
+        WriteDocument(document, layers, settings, schemas, styles, kmz.get(), budget.Left(), budget.Workers(), failed);
     if (written != ConversionOutcome::Written) {
         // Nothing writes into the file once the archive is let go.
         kmz.reset();
         out.Abandon();
         if (written == ConversionOutcome::Cancelled) return Refuse(Cancelled(settings.outputPath), sink);
-        return Refuse({ConversionOutcome::NotTransformed, paths.prj + ": a vertex has no longitude and latitude in WGS 84 (" +
-                                                              transform.SystemName() + ")"},
+        return Refuse({ConversionOutcome::NotTransformed, failed->paths.prj +
+                                                              ": a vertex has no longitude and latitude in WGS 84 (" +
+                                                              failed->transform.SystemName() + ")"},
                       sink);
     }
     if (kmz) {
@@ -423,30 +602,35 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     }
     // One document of more placemarks than a globe draws smoothly: tiles would let it load
     // what is in view.
-    if (!settings.tiles && set->GetCount() > kTilesAdvisedFrom) {
-        sink.ShowWarning(std::to_string(set->GetCount()) +
+    int total = 0;
+    for (const auto& layer : layers) total += layer->set->GetCount();
+    if (!settings.tiles && total > kTilesAdvisedFrom) {
+        sink.ShowWarning(std::to_string(total) +
                          " placemarks in one document are more than globe viewers draw smoothly; a .kmz target "
                          "with --tiles cuts it into tiles that load as they come into view");
     }
-    // Nothing left out in silence: what the layer could not read and what the writer could
-    // not draw, in record order.
-    CLeftOutLog leftOut = sources.layer->GetLeftOut();
-    leftOut.Merge(report.leftOut);
-    if (leftOut.Count() > 0) sink.ShowWarning(LeftOutWarning(leftOut));
-    // A layer of no records gives a document of no placemarks: valid, but most likely not
-    // what was meant.
-    if (set->GetCount() == 0 && leftOut.Count() == 0) sink.ShowWarning(warning::kNoFeatures);
-    if (report.noNumbers.Count() > 0) sink.ShowWarning(NoNumberWarning(report.noNumbers, request.fieldName));
-    if (report.grounded.Count() > 0) sink.ShowWarning(GroundedWarning(report.grounded));
-    if (noDates.Count() > 0) sink.ShowWarning(NoDateWarning(noDates));
-    const CLeftOutLog& noTime = featureText.NoTime();
-    if (noTime.Count() > 0) sink.ShowWarning(NoTimeWarning(noTime, request));
-    const CLeftOutLog& repaired = featureText.Repaired();
-    if (repaired.Count() > 0) {
-        sink.ShowWarning(std::to_string(repaired.Count()) + (repaired.Count() == 1 ? " value" : " values") +
-                         " held bytes that are no character in " + settings.encoding.name +
-                         ", or characters XML forbids, written as U+FFFD (the first in record " +
-                         std::to_string(repaired.First().front().record) + ")");
+    // Nothing left out in silence, layer by layer: what the layer could not read and what the
+    // writer could not draw, in record order.
+    for (const auto& layer : layers) {
+        CLayerSink layerSink(sink, several ? layer->name + ": " : std::string());
+        CLeftOutLog leftOut = layer->sources.layer->GetLeftOut();
+        leftOut.Merge(layer->report.leftOut);
+        if (leftOut.Count() > 0) layerSink.ShowWarning(LeftOutWarning(leftOut));
+        // A layer of no records gives no placemarks: valid, but most likely not what was meant.
+        if (layer->set->GetCount() == 0 && leftOut.Count() == 0) layerSink.ShowWarning(warning::kNoFeatures);
+        if (layer->report.noNumbers.Count() > 0)
+            layerSink.ShowWarning(NoNumberWarning(layer->report.noNumbers, request.fieldName));
+        if (layer->report.grounded.Count() > 0) layerSink.ShowWarning(GroundedWarning(layer->report.grounded));
+        if (layer->noDates.Count() > 0) layerSink.ShowWarning(NoDateWarning(layer->noDates));
+        const CLeftOutLog& noTime = layer->featureText.NoTime();
+        if (noTime.Count() > 0) layerSink.ShowWarning(NoTimeWarning(noTime, request));
+        const CLeftOutLog& repaired = layer->featureText.Repaired();
+        if (repaired.Count() > 0) {
+            layerSink.ShowWarning(std::to_string(repaired.Count()) + (repaired.Count() == 1 ? " value" : " values") +
+                                  " held bytes that are no character in " + layer->reading.settings->encoding.name +
+                                  ", or characters XML forbids, written as U+FFFD (the first in record " +
+                                  std::to_string(repaired.First().front().record) + ")");
+        }
     }
     return ConversionOutcome::Written;
 }
@@ -454,10 +638,15 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
 }  // namespace
 
 ConversionOutcome RunConversion(const ConversionRequest& request, IMessageSink& sink) {
-    if (!FileExists(request.shpPath)) {
-        return Refuse({ConversionOutcome::NotFound,
-                       request.shpPath.empty() ? std::string("no shapefile named") : request.shpPath + ": no such file"},
-                      sink);
+    // Every shapefile named is there, or the first that is not is named.
+    const std::vector<std::string> named =
+        request.layerPaths.empty() ? std::vector<std::string>{request.shpPath} : request.layerPaths;
+    for (const std::string& shpPath : named) {
+        if (!FileExists(shpPath)) {
+            return Refuse({ConversionOutcome::NotFound,
+                           shpPath.empty() ? std::string("no shapefile named") : shpPath + ": no such file"},
+                          sink);
+        }
     }
     // Memory that runs out anywhere else in the conversion (the library, the writer, a worker
     // thread) ends it here, every source and the output file gone and the temporary file

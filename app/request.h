@@ -37,7 +37,9 @@ constexpr unsigned kPrepareProgressMessage = 2027;
 
 // The texts the command reads, as the dialog's controls hold them, and the options.
 struct ConversionRequest {
-    std::string shpPath;     // path of the .shp file
+    std::string shpPath;     // path of the .shp file, or of a folder of them (each a layer)
+    // Several layers, in this order, each a Folder of the document; empty: shpPath alone.
+    std::vector<std::string> layerPaths;
     std::string kmlPath;     // path of the KML document to write
     std::string heightText;  // fixed height
     std::string fieldName;   // height field (field mode)

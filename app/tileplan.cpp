@@ -128,20 +128,21 @@ struct MeasureContext {
 
 const char* const kOutOfRangeReason = "out of range";
 
-TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings& height, int tileSize,
-                   RingLayout layout, CWgs84Transform* transform, unsigned workers, CLeftOutLog* noNumbers,
-                   WindowHandle progress) {
+namespace {
+
+// Adds the layer's features to the plan, after those there, and the tile features of those
+// drawn to features; boxed counts each feature.
+void GatherLayer(CGeometrySet& set, CRecordSet* records, const HeightSettings& height, RingLayout layout,
+                 CWgs84Transform* transform, unsigned workers, CLeftOutLog* noNumbers, CProgressPoster& boxed,
+                 TilePlan& plan, std::vector<TileFeature>& features) {
     const int heightField = height.mode == HeightMode::Field ? height.field : -1;
-    TilePlan plan;
     const std::size_t count = static_cast<std::size_t>(set.GetCount());
-    std::vector<TileFeature> features;
-    features.reserve(count);
-    plan.features.reserve(count);
+    features.reserve(features.size() + count);
+    plan.features.reserve(plan.features.size() + count);
     const bool heightsRead = heightField >= 0 && records;
-    if (heightsRead) plan.heights.reserve(count);
+    if (heightsRead) plan.heights.reserve(plan.heights.size() + count);
     const CFieldHeight heights(records, heightField, height.scale, noNumbers);
     const double fixed = height.fixed;
-    CProgressPoster boxed(progress, kPrepareProgressMessage, static_cast<std::int64_t>(count + count / 9));
 
     // Batches of features go to the workers, each measuring them through a copy of the
     // transform of its own, made on this thread; a worker with no copy is not started. The
@@ -220,6 +221,44 @@ TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings&
     }
     if (batch) boxWork.Submit();
     boxWork.Finish();
+}
+
+}  // namespace
+
+TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings& height, int tileSize,
+                   RingLayout layout, CWgs84Transform* transform, unsigned workers, CLeftOutLog* noNumbers,
+                   WindowHandle progress) {
+    TilePlan plan;
+    const std::size_t count = static_cast<std::size_t>(set.GetCount());
+    CProgressPoster boxed(progress, kPrepareProgressMessage, static_cast<std::int64_t>(count + count / 9));
+    std::vector<TileFeature> features;
+    GatherLayer(set, records, height, layout, transform, workers, noNumbers, boxed, plan, features);
+    plan.tiles = BuildTiles(std::move(features), static_cast<std::size_t>(tileSize > 0 ? tileSize : 1));
+    boxed.Finished();
+    return plan;
+}
+
+TilePlan PlanTiles(const std::vector<PlanLayer>& layers, int tileSize, RingLayout layout, unsigned workers,
+                   WindowHandle progress) {
+    TilePlan plan;
+    std::size_t count = 0;
+    for (const PlanLayer& layer : layers) count += static_cast<std::size_t>(layer.set->GetCount());
+    CProgressPoster boxed(progress, kPrepareProgressMessage, static_cast<std::int64_t>(count + count / 9));
+    std::vector<TileFeature> features;
+    for (std::size_t k = 0; k < layers.size(); ++k) {
+        const PlanLayer& layer = layers[k];
+        GatherLayer(*layer.set, layer.records, *layer.height, layout, layer.transform, workers, layer.noNumbers, boxed,
+                    plan, features);
+        plan.layers.resize(plan.features.size(), static_cast<int>(k));
+        plan.layerLeftOut.push_back(plan.leftOut);
+        plan.leftOut.Clear();
+        if (plan.notTransformed) {
+            plan.failedLayer = static_cast<int>(k);
+            return plan;
+        }
+    }
+    // Heights for every feature, or for none (every layer's are read in field mode).
+    if (plan.heights.size() != plan.features.size()) plan.heights.clear();
     plan.tiles = BuildTiles(std::move(features), static_cast<std::size_t>(tileSize > 0 ? tileSize : 1));
     boxed.Finished();
     return plan;

@@ -27,6 +27,22 @@ struct TilePlan {
     std::vector<double> heights;
     CLeftOutLog leftOut;
     bool notTransformed = false;  // a vertex does not transform: the run cannot go on
+    // With several layers: the layer of each feature by its place (the layers' features lie
+    // one layer after another, so a tile's features, in rising places, come layer by layer),
+    // what each layer leaves out, and the layer whose vertex did not transform.
+    std::vector<int> layers;
+    std::vector<CLeftOutLog> layerLeftOut;
+    int failedLayer = -1;
+};
+
+// One layer of a plan over several: its features, its rows and height, its transform, and
+// where the features whose height field holds no number go (null: nowhere).
+struct PlanLayer {
+    CGeometrySet* set = nullptr;
+    CRecordSet* records = nullptr;
+    const HeightSettings* height = nullptr;
+    CWgs84Transform* transform = nullptr;
+    CLeftOutLog* noNumbers = nullptr;
 };
 
 // Cuts the layer into tiles of tileSize. A feature's box is the bounds of the vertices the
@@ -42,3 +58,7 @@ struct TilePlan {
 TilePlan PlanTiles(CGeometrySet& set, CRecordSet* records, const HeightSettings& height, int tileSize,
                    RingLayout layout, CWgs84Transform* transform, unsigned workers,
                    CLeftOutLog* noNumbers = nullptr, WindowHandle progress = nullptr);
+// The same over several layers, cut into one quadtree; leftOut stays empty, each layer's is in
+// layerLeftOut.
+TilePlan PlanTiles(const std::vector<PlanLayer>& layers, int tileSize, RingLayout layout, unsigned workers,
+                   WindowHandle progress = nullptr);

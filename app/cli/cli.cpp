@@ -60,7 +60,9 @@ int UsageError(std::ostream& err, const std::string& what) {
 int Convert(const CommandLine& line, std::ostream& err, const CliTerminal& terminal) {
     ConversionRequest request = line.request;
     request.shpPath = line.paths[0];
-    request.kmlPath = line.paths[1];
+    request.kmlPath = line.paths.back();
+    // Several shapefiles: every path before the target, each a layer.
+    if (line.paths.size() > 2) request.layerPaths.assign(line.paths.begin(), line.paths.end() - 1);
     std::unique_ptr<CProgressDisplay> display;
     if (terminal.errIsTerminal && !line.quiet) {
         display = std::make_unique<CProgressDisplay>(err, terminal.columns);

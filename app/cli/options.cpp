@@ -1,6 +1,7 @@
 #include "app/cli/options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstddef>
 
@@ -38,6 +39,14 @@ constexpr const char* kClosing =
 constexpr std::size_t kCommandColumn = 20;
 constexpr std::size_t kOptionIndent = 6;
 constexpr std::size_t kOptionColumn = 21;
+
+// True for a name ending in .shp, in any case.
+bool IsShapefileName(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string extension = path.substr(path.size() - 4);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".shp";
+}
 
 // "A,B,C" as its fields; empty pieces are dropped.
 std::vector<std::string> SplitList(const std::string& text) {
@@ -272,7 +281,11 @@ const std::vector<CliCommand>& CliCommands() {
          "SHP KML|KMZ|-",
          "convert SHP KML",
          {"Write the document for SHP to KML (a KMZ archive when KML ends in",
-          ".kmz). Every polygon stands at the",
+          ".kmz). Several shapefiles (SHP... KML), or a FOLDER of them",
+          "(FOLDER KML, by name; those of no polygons left out with a",
+          "warning), go into one document, each layer a Folder named after",
+          "its file; the options apply to every layer.",
+          "Every polygon stands at the",
           "fixed height, or with --field at that attribute's value times",
           "the scale. An existing KML is replaced only when the new",
           "document has been written completely, and keeps its",
@@ -305,18 +318,27 @@ const std::vector<CliCommand>& CliCommands() {
          UnexpectedArgument,
          [](const CommandLine& l) {
              if (l.paths.size() < 2) return std::string("convert needs SHP and KML");
-             if (l.request.tiles && !IsKmzPath(l.paths[1]))
+             const std::string& target = l.paths.back();
+             // Every path before the target is a shapefile, or the one a folder of them.
+             for (std::size_t i = 0; l.paths.size() > 2 && i + 1 < l.paths.size(); ++i) {
+                 if (!IsShapefileName(l.paths[i]))
+                     return l.paths[i] + " is no shapefile (.shp): convert takes SHP... or a FOLDER, then one target";
+             }
+             if (l.paths.size() > 2 && IsTilesetPath(target))
+                 return std::string("several layers need a KML or KMZ target: a 3D Tiles tileset holds one");
+             if (l.request.tiles && !IsKmzPath(target))
                  return std::string("--tiles needs a .kmz target, an archive to hold the tiles");
-             if (!l.request.timeField.empty() && IsTilesetPath(l.paths[1]))
+             if (!l.request.timeField.empty() && IsTilesetPath(target))
                  return std::string("--time needs a KML or KMZ target; a 3D Tiles tileset has no time");
              // A tileset's buildings are meshes of the organised rings, without outlines.
-             if (IsTilesetPath(l.paths[1]) && !l.request.lineColor.empty())
+             if (IsTilesetPath(target) && !l.request.lineColor.empty())
                  return std::string("--line-color does nothing for a tileset: its buildings have no outlines");
-             if (IsTilesetPath(l.paths[1]) && l.request.rings == RingLayout::Stored)
+             if (IsTilesetPath(target) && l.request.rings == RingLayout::Stored)
                  return std::string("--rings stored does nothing for a tileset: its buildings are closed meshes of "
                                     "the organised rings");
              return std::string();
-         }},
+         },
+         true},
         {"fields",
          "SHP",
          "fields SHP",
@@ -391,7 +413,7 @@ std::string ParseCommandLine(const CliCommand& command, int argc, const char* co
             line.given.push_back(option->name);
             continue;
         }
-        const bool full = line.paths.size() >= command.places;
+        const bool full = line.paths.size() >= command.places && !command.repeatsFirst;
         // A word that looks like an option is one before "--"; "-" is standard output.
         if (!optionsEnded && word.size() > 1 && word[0] == '-')
             return full ? command.tooMany(word) : "unknown option " + word;

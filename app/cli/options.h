@@ -57,6 +57,8 @@ struct CliCommand {
     std::string (*tooMany)(const std::string& word);
     // The usage error when the line is not complete, or empty.
     std::string (*complete)(const CommandLine& line);
+    // Its first path may come several times (convert's SHP...): every path but the last is one.
+    bool repeatsFirst = false;
 };
 
 // The commands, in the order --help lists them.

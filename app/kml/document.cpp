@@ -1,8 +1,10 @@
 #include "app/kml/document.h"
 
+#include "app/kml/featuretext.h"
 #include "app/kml/kmlwriter.h"
 #include "app/kml/styles.h"
 #include "output/bytesink.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -39,5 +41,15 @@ void CKmlDocument::Index(const std::vector<Tile>& tiles, const std::vector<Regio
 }
 
 void CKmlDocument::BeginTile(const RegionBox* region) { Head(false, region); }
+
+void CKmlDocument::BeginFolder(const std::string& name) {
+    std::string utf8, text = "<Folder>\r\n<name>";
+    AppendAnsiAsUtf8(name, utf8);
+    AppendXmlEscaped(utf8, text);
+    text += "</name>\r\n";
+    m_out.Write(text);
+}
+
+void CKmlDocument::EndFolder() { m_out.Write(std::string_view("</Folder>\r\n")); }
 
 void CKmlDocument::End() { WriteUtf8Text(m_out, kml::kFooter); }

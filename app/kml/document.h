@@ -40,6 +40,10 @@ public:
     // The head of a tile's document: the styles without the legend, and its Region (null for
     // the root tile, which has none).
     void BeginTile(const RegionBox* region);
+    // A layer's folder in a document of several layers, named name (in the locale's codeset),
+    // around its placemarks.
+    void BeginFolder(const std::string& name);
+    void EndFolder();
     // What follows the placemarks.
     void End();
 

@@ -45,7 +45,8 @@ void AppendHtmlText(std::string_view text, std::string& out) {
     }
 }
 
-void CFeatureText::Prepare(const TextSettings& text, const CRecordSet& records, CTextDecoder& decoder) {
+void CFeatureText::Prepare(const TextSettings& text, const CRecordSet& records, CTextDecoder& decoder,
+                           const std::string& schemaId) {
     m_decoder = &decoder;
     m_attributes.clear();
     m_schema.clear();
@@ -66,7 +67,8 @@ void CFeatureText::Prepare(const TextSettings& text, const CRecordSet& records, 
     if (!text.attributes) return;
 
     const std::vector<int>& fields = text.attributeFields;
-    m_schema = "<Schema name=\"attributes\" id=\"attributes\">\r\n";
+    m_schema = "<Schema name=\"" + schemaId + "\" id=\"" + schemaId + "\">\r\n";
+    m_schemaData = "<ExtendedData><SchemaData schemaUrl=\"#" + schemaId + "\">\r\n";
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const int field = fields[i];
         const CFieldDef* def = records.GetFields()->GetAt(static_cast<std::uint32_t>(field));
@@ -159,7 +161,7 @@ void CFeatureText::Build(int id, const CAttributeRecord* record, std::string& be
 
     if (!m_attributes.empty()) {
         const std::size_t start = data.size();
-        data += "<ExtendedData><SchemaData schemaUrl=\"#attributes\">\r\n";
+        data += m_schemaData;
         bool any = false;
         for (const Attribute& attribute : m_attributes) {
             const std::size_t mark = data.size();

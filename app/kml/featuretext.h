@@ -27,7 +27,9 @@ void AppendHtmlText(std::string_view text, std::string& out);
 class CFeatureText {
 public:
     // Takes the fields of text, found in records before, and the decoder of their text.
-    void Prepare(const TextSettings& text, const CRecordSet& records, CTextDecoder& decoder);
+    // schemaId names the schema of the attributes, one per layer of the document.
+    void Prepare(const TextSettings& text, const CRecordSet& records, CTextDecoder& decoder,
+                 const std::string& schemaId = "attributes");
     // True when placemarks carry anything from their rows.
     bool Active() const {
         return m_nameField >= 0 || m_descriptionField >= 0 || !m_attributes.empty() || m_timeField >= 0 ||
@@ -75,6 +77,7 @@ private:
     CLeftOutLog m_noTime;
     std::vector<Attribute> m_attributes;
     std::string m_schema;
+    std::string m_schemaData;  // the start of a placemark's ExtendedData, naming the schema
     std::string m_value;  // one value at a time
     std::string m_html;   // ... and as HTML text
     CLeftOutLog m_repaired;

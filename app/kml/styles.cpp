@@ -102,7 +102,17 @@ bool ParseOpacity(const std::string& text, unsigned& alpha) {
 
 void CPolygonStyles::Prepare(const ColourSettings& colours, CDbfTable* table, const CRecordSet* records,
                              int featureCount, CTextDecoder& decoder) {
-    m_decoder = &decoder;
+    StyleColumn column;
+    column.table = table;
+    column.records = records;
+    column.field = colours.colorByField;
+    column.featureCount = featureCount;
+    column.decoder = &decoder;
+    Prepare(colours, std::vector<StyleColumn>{column});
+}
+
+void CPolygonStyles::Prepare(const ColourSettings& colours, std::vector<StyleColumn> layers) {
+    m_columns.clear();
     m_head.clear();
     m_styles.clear();
     m_entries.clear();
@@ -122,7 +132,7 @@ void CPolygonStyles::Prepare(const ColourSettings& colours, CDbfTable* table, co
         return opacity ? std::string(text) + kml.substr(2) : kml;
     };
 
-    if (colours.colorByField < 0 || !table || !records) {
+    if (layers.empty() || layers[0].field < 0 || !layers[0].table || !layers[0].records) {
         // The outline takes the fill's colour, opaque, unless it has one of its own.
         if (colours.fill.empty() && colours.line.empty() && !opacity) {
             m_head = std::string(kml::kStyle);
@@ -134,35 +144,39 @@ void CPolygonStyles::Prepare(const ColourSettings& colours, CDbfTable* table, co
         return;
     }
 
-    m_field = colours.colorByField;
-    const CFieldDef* def = records->GetFields()->GetAt(static_cast<std::uint32_t>(m_field));
+    const StyleColumn& first = layers[0];
+    m_field = first.field;
+    const CFieldDef* def = first.records->GetFields()->GetAt(static_cast<std::uint32_t>(m_field));
     m_fieldKind = def->GetKind();
     m_kind = IsNumericKind(m_fieldKind) ? Kind::Classes : Kind::Categories;
 
-    // One pass over the table's column before anything is written.
+    // One pass over each table's column before anything is written.
     std::vector<double> values;
     int nulls = 0;
     std::string key;
-    table->VisitColumn(m_field, [&](int, const char* raw) {
-        const std::string_view text = raw ? raw : "";
-        if (m_kind == Kind::Classes) {
-            double value;
-            if (ClassValueOf(text, m_fieldKind, value)) {
-                values.push_back(value);
+    for (StyleColumn& column : layers) {
+        column.kind = column.records->GetFields()->GetAt(static_cast<std::uint32_t>(column.field))->GetKind();
+        column.table->VisitColumn(column.field, [&](int, const char* raw) {
+            const std::string_view text = raw ? raw : "";
+            if (m_kind == Kind::Classes) {
+                double value;
+                if (ClassValueOf(text, column.kind, value)) {
+                    values.push_back(value);
+                } else {
+                    ++nulls;
+                }
+            } else if (CategoryKeyOf(text, column.kind, *column.decoder, key)) {
+                m_categories.Add(key);
             } else {
                 ++nulls;
             }
-        } else if (CategoryKeyOf(text, m_fieldKind, decoder, key)) {
-            m_categories.Add(key);
-        } else {
-            ++nulls;
-        }
-    });
-
-    // Features the table has no row for are null ones too.
-    int rows = 0;
-    table->VisitColumn(-1, [&](int, const char*) { ++rows; });
-    if (featureCount > rows) nulls += featureCount - rows;
+        });
+        // Features the table has no row for are null ones too.
+        int rows = 0;
+        column.table->VisitColumn(-1, [&](int, const char*) { ++rows; });
+        if (column.featureCount > rows) nulls += column.featureCount - rows;
+    }
+    m_columns = std::move(layers);
     auto add = [&](const std::string& label, const std::string& rrggbb, int count) {
         Entry entry;
         entry.label = label;
@@ -222,14 +236,15 @@ void CPolygonStyles::Prepare(const ColourSettings& colours, CDbfTable* table, co
     m_head += m_styles;
 }
 
-std::string_view CPolygonStyles::StyleUrlFor(const CAttributeRecord* record) {
+std::string_view CPolygonStyles::StyleUrlFor(const CAttributeRecord* record, std::size_t layer) {
     int entry = m_null;
-    if (record) {
-        const std::string& raw = record->GetValue(static_cast<std::uint32_t>(m_field));
+    if (record && layer < m_columns.size()) {
+        const StyleColumn& column = m_columns[layer];
+        const std::string& raw = record->GetValue(static_cast<std::uint32_t>(column.field));
         if (m_kind == Kind::Classes) {
             double value;
-            if (ClassValueOf(raw, m_fieldKind, value) && m_classes.Count() > 0) entry = m_classes.ClassOf(value);
-        } else if (CategoryKeyOf(raw, m_fieldKind, *m_decoder, m_value)) {
+            if (ClassValueOf(raw, column.kind, value) && m_classes.Count() > 0) entry = m_classes.ClassOf(value);
+        } else if (CategoryKeyOf(raw, column.kind, *column.decoder, m_value)) {
             entry = m_categories.EntryOf(m_value);
         }
     }

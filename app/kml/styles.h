@@ -23,6 +23,16 @@ bool ParseWebColour(const std::string& text, std::string& kml);
 // "0".."1" (the text-to-number rule's numbers) as an alpha byte; false outside 0..1.
 bool ParseOpacity(const std::string& text, unsigned& alpha);
 
+// One layer's column that colours its polygons, in a run of one or several layers.
+struct StyleColumn {
+    CDbfTable* table = nullptr;
+    const CRecordSet* records = nullptr;
+    int field = -1;        // the field to colour by; -1: none
+    int featureCount = 0;  // the layer's features, so those the table has no row for count as nulls
+    CTextDecoder* decoder = nullptr;
+    FieldKind kind = FieldKind::Text;  // the field's, once prepared
+};
+
 class CPolygonStyles {
 public:
     // Works out the styles of the run from its colours, read and checked before. With a field
@@ -31,6 +41,10 @@ public:
     // layer's features, so those the table has no row for count as nulls.
     void Prepare(const ColourSettings& colours, CDbfTable* table, const CRecordSet* records, int featureCount,
                  CTextDecoder& decoder);
+    // The same over several layers, each with its own column of the field: one set of
+    // categories or classes over all their values, one legend, one style per entry. The
+    // field's kind and name are the first layer's.
+    void Prepare(const ColourSettings& colours, std::vector<StyleColumn> layers);
 
     // The document's pieces between <Document> and the first placemark's schema: the legend
     // (as the document's description) and the styles. The default is the one style of old.
@@ -42,7 +56,7 @@ public:
     // True when the categories are a text field's values, read in the table's encoding.
     bool UsesText() const { return m_field >= 0 && m_kind == Kind::Categories && m_fieldKind != FieldKind::Logical; }
     // The style URL a feature refers to ("#class3"); for features of no row, the null one.
-    std::string_view StyleUrlFor(const CAttributeRecord* record);
+    std::string_view StyleUrlFor(const CAttributeRecord* record, std::size_t layer = 0);
 
     struct Entry {
         std::string label;   // the category's value, or the class's bounds
@@ -60,7 +74,7 @@ private:
     int m_field = -1;
     FieldKind m_fieldKind = FieldKind::Text;
     Kind m_kind = Kind::Categories;
-    CTextDecoder* m_decoder = nullptr;
+    std::vector<StyleColumn> m_columns;
     std::vector<Entry> m_entries;
     std::vector<std::string> m_urls;
     CCategories m_categories;

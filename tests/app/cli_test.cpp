@@ -171,6 +171,11 @@ TEST(Cli, WordsOfACommandLineByTheTable) {
         {"each beside what it needs", {"convert", "a.shp", "a.kmz", "--tile-size", "5", "--tiles", "--classes", "3",
                                        "--breaks", "equal", "--color-by", "F", "--line-color", "#000000",
                                        "--opacity", "0.5"}, ""},
+        {"several shapefiles before the target", {"convert", "a.shp", "B.SHP", "c.shp", "city.kmz", "--tiles"}, ""},
+        {"a target among the layers", {"convert", "a.shp", "a.kml", "b.kml"},
+         "a.kml is no shapefile (.shp): convert takes SHP... or a FOLDER, then one target"},
+        {"several layers for a tileset", {"convert", "a.shp", "b.shp", "t/tileset.json"},
+         "several layers need a KML or KMZ target: a 3D Tiles tileset holds one"},
         {"an end of time without its begin", {"convert", "a.shp", "a.kml", "--time-end", "GONE"},
          "--time-end needs --time: the span begins at --time's date"},
         {"time for a tileset", {"convert", "a.shp", "t/tileset.json", "--time", "BUILT"},
@@ -545,7 +550,8 @@ TEST(Cli, DoubleDashEndsTheOptions) {
     EXPECT_EQ(without.status, 2) << "before \"--\" it is an option";
     EXPECT_NE(without.err.find("unknown option -roads.shp"), std::string::npos);
     EXPECT_EQ(third.status, 2);
-    EXPECT_NE(third.err.find("unexpected argument --quiet"), std::string::npos);
+    // After "--" a third path makes the first two layers, and a.kml is no shapefile.
+    EXPECT_NE(third.err.find("a.kml is no shapefile (.shp)"), std::string::npos) << third.err;
 }
 
 // A stream that takes nothing, as a full disk does.

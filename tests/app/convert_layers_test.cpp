@@ -1,0 +1,215 @@
+// Several layers in one document: each a Folder named after its file, in the order given (a
+// folder's by name, its layers of no polygons left out with a warning), a schema per layer,
+// one legend over all of them, a layer without a field named failing the run before anything
+// is written, every feature once across the tiles of an archive, and GDAL's LIBKML reader
+// seeing one layer per folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/convert.h"
+#include "tests/support/messages.h"
+#include "tests/support/testdir.h"
+#include "tests/support/zipdirectory.h"
+#include "tools/shapewriter.h"
+
+namespace {
+
+// A layer of count squares along a row from x0, with NAME (the layer and the square) and H
+// (rising from h0), or without H.
+void WriteLayer(const TestDir& dir, const std::string& name, int count, double x0, int h0, bool withHeight = true) {
+    std::vector<shapewriter::Shape> shapes;
+    std::vector<shapewriter::Row> rows;
+    for (int i = 0; i < count; ++i) {
+        const double x = x0 + i * 0.01;
+        shapes.push_back({{shapewriter::Rectangle(x, 0, x + 0.005, 0.005)}});
+        rows.push_back({name + std::to_string(i), std::to_string(h0 + i)});
+    }
+    ASSERT_TRUE(shapewriter::WriteShapes(dir.File(name + ".shp"), shapewriter::kPolygon, shapes));
+    std::vector<shapewriter::Field> fields = {{"NAME", 'C', 12, 0}, {withHeight ? "H" : "FLOORS", 'N', 6, 0}};
+    ASSERT_TRUE(shapewriter::WriteTable(dir.File(name + ".dbf"), fields, rows));
+}
+
+void WritePoints(const TestDir& dir, const std::string& name) {
+    ASSERT_TRUE(shapewriter::WriteShapes(dir.File(name + ".shp"), shapewriter::kPoint, {{{{{0.5, 0.5}}}}}));
+    ASSERT_TRUE(shapewriter::WriteTable(dir.File(name + ".dbf"), {{"NAME", 'C', 8, 0}}, {{"tree"}}));
+}
+
+ConversionRequest Request(const TestDir& dir, const std::string& target) {
+    ConversionRequest r;
+    r.kmlPath = dir.File(target);
+    r.heightText = "1";
+    r.scaleText = "1";
+    r.nameField = "NAME";
+    return r;
+}
+
+// Each folder's name and the names of the placemarks in it, in document order.
+std::vector<std::pair<std::string, std::vector<std::string>>> Folders(const std::string& doc) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> folders;
+    const std::regex folder("<Folder>\r\n<name>([^<]*)</name>\r\n([^]*?)</Folder>");
+    const std::regex name("<Placemark>\r\n<name>([^<]*)</name>");
+    for (auto it = std::sregex_iterator(doc.begin(), doc.end(), folder); it != std::sregex_iterator(); ++it) {
+        const std::string body = (*it)[2];
+        std::vector<std::string> names;
+        for (auto n = std::sregex_iterator(body.begin(), body.end(), name); n != std::sregex_iterator(); ++n)
+            names.push_back((*n)[1]);
+        folders.emplace_back((*it)[1], names);
+    }
+    return folders;
+}
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+TEST(ConvertLayers, AFolderGivesAFolderPerPolygonLayerByNameAndLeavesOutTheOthers) {
+    TestDir dir;
+    WriteLayer(dir, "west", 3, 0.0, 10);
+    WriteLayer(dir, "east", 2, 1.0, 40);
+    WritePoints(dir, "trees");
+    ConversionRequest r = Request(dir, "out/city.kml");
+    std::filesystem::create_directory(dir.File("out"));
+    r.shpPath = dir.Path();
+    r.attributes = true;
+    r.colorBy = "H";
+    r.classes = 5;
+    r.breaks = ClassBreaks::Equal;
+    RecordingSink sink;
+    ASSERT_EQ(RunConversion(r, sink), ConversionOutcome::Written);
+    EXPECT_EQ(sink.warnings, std::vector<std::string>{"trees holds no polygons and is left out of the document"});
+    const std::string doc = ReadFileBytes(dir.File("out/city.kml"));
+    EXPECT_EQ(Folders(doc), (std::vector<std::pair<std::string, std::vector<std::string>>>{
+                                {"east", {"east0", "east1"}}, {"west", {"west0", "west1", "west2"}}}));
+    // A schema per layer, each layer's data naming its own.
+    EXPECT_NE(doc.find("<Schema name=\"attributes_1\" id=\"attributes_1\">"), std::string::npos);
+    EXPECT_NE(doc.find("<Schema name=\"attributes_2\" id=\"attributes_2\">"), std::string::npos);
+    const std::size_t west = doc.find("<name>west</name>");
+    EXPECT_LT(doc.find("schemaUrl=\"#attributes_1\""), west);
+    EXPECT_GT(doc.find("schemaUrl=\"#attributes_2\""), west);
+    // One legend over both layers' values, 10 to 41 in equal steps: the lowest class holds
+    // west's three, the highest east's two.
+    EXPECT_EQ(doc.find("<description>"), doc.rfind("<description>"));
+    EXPECT_NE(doc.find("10 to below 16.2 (3)"), std::string::npos) << doc.substr(0, 1500);
+    EXPECT_NE(doc.find("34.8 to 41 (2)"), std::string::npos);
+    EXPECT_NE(doc.find("<styleUrl>#style4</styleUrl>"), std::string::npos) << "east's in the darkest class";
+
+    if (!CommandAvailable("ogrinfo")) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+    const std::string info = Shell("ogrinfo --config OGR_SKIP KML -ro -al -so '" + dir.File("out/city.kml") + "'");
+    EXPECT_NE(info.find("Layer name: east\nGeometry: Unknown (any)\nFeature Count: 2"), std::string::npos) << info;
+    EXPECT_NE(info.find("Layer name: west\nGeometry: Unknown (any)\nFeature Count: 3"), std::string::npos) << info;
+    EXPECT_NE(info.find("H: Integer"), std::string::npos) << info;
+}
+
+TEST(ConvertLayers, SeveralShapefilesInTheOrderGiven) {
+    TestDir dir;
+    WriteLayer(dir, "b", 2, 0.0, 1);
+    WriteLayer(dir, "a", 1, 1.0, 1);
+    ConversionRequest r = Request(dir, "city.kml");
+    r.shpPath = dir.File("b.shp");
+    r.layerPaths = {dir.File("b.shp"), dir.File("a.shp")};
+    RecordingSink sink;
+    ASSERT_EQ(RunConversion(r, sink), ConversionOutcome::Written);
+    EXPECT_EQ(Folders(ReadFileBytes(dir.File("city.kml"))),
+              (std::vector<std::pair<std::string, std::vector<std::string>>>{{"b", {"b0", "b1"}}, {"a", {"a0"}}}));
+}
+
+TEST(ConvertLayers, ALayerThatLacksAFieldNamedFailsTheRunNamingIt) {
+    TestDir dir;
+    WriteLayer(dir, "a", 2, 0.0, 1);
+    WriteLayer(dir, "b", 2, 1.0, 1, false);
+    struct Case {
+        const char* what;
+        ConversionOutcome outcome;
+    };
+    for (const Case& c : {Case{"height", ConversionOutcome::FieldNotFound},
+                          Case{"colour", ConversionOutcome::AttributeFieldNotFound}}) {
+        SCOPED_TRACE(c.what);
+        ConversionRequest r = Request(dir, "city.kml");
+        r.layerPaths = {dir.File("a.shp"), dir.File("b.shp")};
+        r.shpPath = r.layerPaths[0];
+        if (c.outcome == ConversionOutcome::FieldNotFound) {
+            r.mode = HeightMode::Field;
+            r.fieldName = "H";
+        } else {
+            r.colorBy = "H";
+        }
+        RecordingSink sink;
+        EXPECT_EQ(RunConversion(r, sink), c.outcome);
+        EXPECT_EQ(sink.reasons, std::vector<std::string>{dir.File("b.dbf") + ": no field named H"});
+        EXPECT_FALSE(PathExists(dir.File("city.kml")));
+        EXPECT_EQ(ListFolder(dir.Path()).size(), 6u) << "no temporary file left";
+    }
+}
+
+TEST(ConvertLayers, AFolderWithoutAPolygonLayerFails) {
+    TestDir dir;
+    WritePoints(dir, "trees");
+    ConversionRequest r = Request(dir, "city.kml");
+    r.shpPath = dir.Path();
+    RecordingSink sink;
+    EXPECT_EQ(RunConversion(r, sink), ConversionOutcome::NotPolygon);
+    EXPECT_EQ(sink.reasons, std::vector<std::string>{dir.Path() + ": holds no polygon shapefile"});
+    EXPECT_FALSE(PathExists(dir.File("city.kml")));
+}
+
+TEST(ConvertLayers, TilesHoldEveryFeatureOnceInItsLayersFolder) {
+    TestDir dir;
+    WriteLayer(dir, "a", 60, 0.0, 1);
+    WriteLayer(dir, "b", 45, 0.003, 100);
+    ConversionRequest r = Request(dir, "city.kmz");
+    r.layerPaths = {dir.File("a.shp"), dir.File("b.shp")};
+    r.shpPath = r.layerPaths[0];
+    r.tiles = true;
+    r.tileSize = 10;
+    r.mode = HeightMode::Field;
+    r.fieldName = "H";
+    RecordingSink sink;
+    ASSERT_EQ(RunConversion(r, sink), ConversionOutcome::Written);
+    const std::string archive = ReadFileBytes(dir.File("city.kmz"));
+    ZipDirectory directory;
+    ASSERT_EQ(ReadZipDirectory(archive, directory), "");
+    ASSERT_GT(directory.entries.size(), 5u);
+    std::map<std::string, int> seen;
+    int tilesOfBoth = 0;
+    for (const ZipEntryRecord& entry : directory.entries) {
+        std::string doc;
+        ASSERT_EQ(ReadZipEntry(archive, entry, doc), "");
+        const auto folders = Folders(doc);
+        int placemarks = 0;
+        std::string order;
+        for (const auto& [layer, names] : folders) {
+            order += layer;
+            for (const std::string& name : names) {
+                EXPECT_EQ(name.substr(0, 1), layer) << entry.name << ": " << name << " in " << layer << "'s folder";
+                ++seen[name];
+                ++placemarks;
+            }
+        }
+        EXPECT_TRUE(order == "a" || order == "b" || order == "ab") << entry.name << ": folders " << order;
+        if (order == "ab") ++tilesOfBoth;
+        // Every placemark of the tile is in its layer's folder.
+        std::size_t all = 0;
+        for (std::size_t at = doc.find("<Placemark>"); at != std::string::npos; at = doc.find("<Placemark>", at + 1)) ++all;
+        EXPECT_EQ(all, static_cast<std::size_t>(placemarks)) << entry.name;
+        EXPECT_LE(placemarks, 10) << entry.name;
+    }
+    EXPECT_EQ(seen.size(), 105u);
+    for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
+    EXPECT_GT(tilesOfBoth, 0);
+}
+
+}  // namespace
