@@ -189,6 +189,11 @@ TEST(ConvertLayers, TilesHoldEveryFeatureOnceInItsLayersFolder) {
         std::string doc;
         ASSERT_EQ(ReadZipEntry(archive, entry, doc), "");
         const auto folders = Folders(doc);
+        // doc.kml is the index of the tiles.
+        if (entry.name == "doc.kml") {
+            EXPECT_TRUE(folders.empty());
+            continue;
+        }
         int placemarks = 0;
         std::string order;
         for (const auto& [layer, names] : folders) {
