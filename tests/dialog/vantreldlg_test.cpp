@@ -417,6 +417,7 @@ private slots:
     void tilesIsForAKmzTargetOnly();
     void saveDialogOffersKmlAndKmz_data();
     void saveDialogOffersKmlAndKmz();
+    void aNameChosenForATilesetNamesItsFolder();
     void newOptionsAreDisabledDuringARunAndComeBackAsTheyWere();
     void numberThatIsNotPlainIsAskedAboutFirst_data();
     void numberThatIsNotPlainIsAskedAboutFirst();
@@ -2014,6 +2015,8 @@ void VantrelDlgTest::saveDialogOffersKmlAndKmz_data() {
     QTest::newRow("a .kmz") << "/data/a.kmz" << "KMZ (*.kmz)" << "kmz";
     QTest::newRow("a .KMZ") << "/data/A.KMZ" << "KMZ (*.kmz)" << "kmz";
     QTest::newRow("another extension") << "/data/a.txt" << "KML (*.kml)" << "kml";
+    QTest::newRow("a tileset") << "/data/city/tileset.json" << "3D Tiles (tileset.json)" << "json";
+    QTest::newRow("a TILESET.JSON") << "/data/city/TILESET.JSON" << "3D Tiles (tileset.json)" << "json";
 }
 
 // The save dialog as it is set up, never shown: KML and KMZ, the suffix of the chosen one
@@ -2026,7 +2029,8 @@ void VantrelDlgTest::saveDialogOffersKmlAndKmz() {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     ConfigureSaveDialog(dialog, startAt);
     QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
-    QCOMPARE(dialog.nameFilters(), QStringList({"KML (*.kml)", "KMZ (*.kmz)", "All Files (*.*)"}));
+    QCOMPARE(dialog.nameFilters(),
+             QStringList({"KML (*.kml)", "KMZ (*.kmz)", "3D Tiles (tileset.json)", "All Files (*.*)"}));
     QCOMPARE(dialog.selectedNameFilter(), filter);
     QCOMPARE(dialog.defaultSuffix(), suffix);
     // The user's choice of filter, as the dialog signals it.
@@ -2036,6 +2040,17 @@ void VantrelDlgTest::saveDialogOffersKmlAndKmz() {
     QCOMPARE(dialog.defaultSuffix(), QStringLiteral("kmz"));
     emit dialog.filterSelected(QStringLiteral("KML (*.kml)"));
     QCOMPARE(dialog.defaultSuffix(), QStringLiteral("kml"));
+    emit dialog.filterSelected(QStringLiteral("3D Tiles (tileset.json)"));
+    QCOMPARE(dialog.defaultSuffix(), QStringLiteral("json"));
+}
+
+// A name chosen under the 3D Tiles filter names the tileset's folder, or the tileset itself.
+void VantrelDlgTest::aNameChosenForATilesetNamesItsFolder() {
+    QCOMPARE(TilesetPathFor(QStringLiteral("/data/city/tileset.json")), QStringLiteral("/data/city/tileset.json"));
+    QCOMPARE(TilesetPathFor(QStringLiteral("/data/city/Tileset.JSON")), QStringLiteral("/data/city/Tileset.JSON"));
+    QCOMPARE(TilesetPathFor(QStringLiteral("/data/city.json")), QStringLiteral("/data/city/tileset.json"));
+    QCOMPARE(TilesetPathFor(QStringLiteral("/data/city")), QStringLiteral("/data/city/tileset.json"));
+    QCOMPARE(TilesetPathFor(QString()), QString());
 }
 
 // A running conversion takes the newer controls too; afterwards each is on exactly when it was.
