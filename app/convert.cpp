@@ -430,6 +430,20 @@ std::optional<Refusal> OpenLayer(RunLayer& layer, const ConversionRequest& reque
         }
     }
 
+    // Tiles are boxes of longitude and latitude: a layer written as stored that lies wholly
+    // outside their range would have every feature left out of them.
+    const bool tiled = (request.tiles && IsKmzPath(request.kmlPath)) || IsTilesetPath(request.kmlPath);
+    if (tiled && !layer.transform.Active()) {
+        GeoRect bounds;
+        sources.layer->GetBounds(bounds);
+        const bool outside = bounds.minX > 180.0 || bounds.maxX < -180.0 || bounds.minY > 90.0 || bounds.maxY < -90.0;
+        if (layer.set->GetCount() > 0 && outside) {
+            return Refusal{ConversionOutcome::NotTransformed,
+                           paths.shp + ": its coordinates, written as stored, lie outside longitude and latitude, " +
+                               "by which tiles are placed"};
+        }
+    }
+
     // The request read against the table, before the output is touched.
     layer.records = static_cast<CRecordSet*>(sources.table->GetContent());
     layer.reading = ReadSettings(request, numbers,

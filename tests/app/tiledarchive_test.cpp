@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/convert.h"
+#include "common/fileutil.h"
 #include "tests/support/messages.h"
 #include "tests/support/regionclient.h"
 #include "tests/support/testdir.h"
@@ -273,3 +274,38 @@ TEST(TiledArchive, GdalsLibkmlReaderReadsEveryFeature) {
 }
 
 }  // namespace
+
+// A projected layer written as stored has no longitude and latitude to tile by: the run stops
+// before anything is written, as it would for coordinates that do not transform, instead of
+// an archive that leaves every feature out. As stored without tiles it is written.
+TEST(TiledArchive, ALayerAsStoredThatIsNotLongitudeLatitudeIsNotTiled) {
+    TestDir dir;
+    std::vector<Shape> shapes;
+    for (int i = 0; i < 20; ++i) {
+        const double x = 500000.0 + 40.0 * i, y = 5400000.0;
+        shapes.push_back(Shape{{Ring{{x, y}, {x, y + 20}, {x + 20, y + 20}, {x + 20, y}, {x, y}}}});
+    }
+    ASSERT_TRUE(shapewriter::WriteShapes(dir.File("t.shp"), shapewriter::kPolygon, shapes));
+    ASSERT_TRUE(shapewriter::WriteTable(dir.File("t.dbf"), {{"H", 'N', 6, 0}},
+                                        std::vector<shapewriter::Row>(shapes.size(), {"5"})));
+    for (const char* target : {"t.kmz", "ts/tileset.json", "flat.kmz"}) {
+        SCOPED_TRACE(target);
+        ConversionRequest request;
+        request.shpPath = dir.File("t.shp");
+        request.kmlPath = dir.File(target);
+        request.heightText = "10";
+        request.tiles = std::string(target) != "flat.kmz";
+        request.coordinates = CoordinateHandling::AsStored;
+        RecordingSink sink;
+        const ConversionOutcome outcome = RunConversion(request, sink);
+        if (!request.tiles) {
+            EXPECT_EQ(outcome, ConversionOutcome::Written);
+            continue;
+        }
+        EXPECT_EQ(outcome, ConversionOutcome::NotTransformed);
+        EXPECT_EQ(sink.messages, std::vector<std::string>{"Coordinates are not transformed."});
+        ASSERT_EQ(sink.reasons.size(), 1u);
+        EXPECT_NE(sink.reasons[0].find("outside longitude and latitude"), std::string::npos);
+        EXPECT_FALSE(FileExists(dir.File(target)));
+    }
+}
