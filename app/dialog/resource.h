@@ -35,3 +35,4 @@ constexpr int IDC_DEFAULT_COLOUR = 1015;  // push button "Default": back to the 
 constexpr int IDC_COLOUR_BY = 1016;       // drop-down list: colours by a field, or "(none)"
 constexpr int IDC_CLASSES = 1017;         // spin box: classes of a numeric or date field, 2 to 12
 constexpr int IDC_TILES = 1018;           // check box "Tiles": a KMZ target cut into tiles
+constexpr int IDC_TIME_FIELD = 1019;      // drop-down list: the field of each placemark's time, or "(none)"

@@ -292,14 +292,18 @@ void CVantrelDlg::CreateControls() {
     m_classes->setValue(5);
     m_classes->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_tiles = check(IDC_TILES, QT_TR_NOOP("&Tiles"), QRect(195, 79, 30, 8));
+    QLabel* timeLabel = label(QT_TR_NOOP("Ti&me"), QRect(162, 141, 19, 8));
+    m_times = combo(IDC_TIME_FIELD, QRect(183, 138, 50, 13));
     namesLabel->setBuddy(m_names);
     encodingLabel->setBuddy(m_encoding);
     m_colourLabel->setBuddy(m_fillColour);
     colourByLabel->setBuddy(m_colourBy);
     classesLabel->setBuddy(m_classes);
+    timeLabel->setBuddy(m_times);
 
     m_names->addItem(tr("(none)"), QByteArray());
     m_colourBy->addItem(tr("(none)"), QByteArray());
+    m_times->addItem(tr("(none)"), QByteArray());
     m_encoding->addItem(tr("(automatic)"), QString());
     for (const EncodingEntry& entry : kEncodings) {
         m_encoding->addItem(tr(entry.shown), QString::fromUtf8(entry.name));
@@ -340,7 +344,7 @@ void CVantrelDlg::CreateControls() {
     m_inputs = {m_shpPath,  browseShp,  shpLabel,      m_fields,  fieldsLabel,  scaleLabel,    m_scale,
                 m_useField, m_height,   heightLabel,   m_useValue, m_kmlPath,   kmlLabel,      browseKml,
                 namesLabel, m_names,    m_attributes,  encodingLabel, m_encoding, colourByLabel, m_colourBy,
-                classesLabel};
+                classesLabel, timeLabel, m_times};
 
     // The frames only draw around the rows: they lie beneath them and let clicks through.
     for (QGroupBox* box : {frame, optionsFrame}) {
@@ -353,7 +357,7 @@ void CVantrelDlg::CreateControls() {
     // The controls that do what an option of the command line does, by their labels.
     m_optionControls = {{"--field", fieldsLabel},         {"--tiles", m_tiles},         {"--name", namesLabel},
                         {"--attributes", m_attributes},   {"--encoding", encodingLabel}, {"--color", m_colourLabel},
-                        {"--color-by", colourByLabel},    {"--classes", classesLabel}};
+                        {"--color-by", colourByLabel},    {"--classes", classesLabel},  {"--time", timeLabel}};
 
     // The tab stops as the controls lie, row by row from the top, each row from the left;
     // the buttons below the rows last. The two mode buttons are one group: Tab reaches the
@@ -362,7 +366,7 @@ void CVantrelDlg::CreateControls() {
     QWidget* const tabStops[] = {m_shpPath,    browseShp,    m_fields,        m_scale,    m_useField,
                                  m_height,     m_useValue,   m_kmlPath,       browseKml,  m_tiles,
                                  m_names,      m_attributes, m_encoding,      m_fillColour, m_defaultColour,
-                                 m_colourBy,   m_classes,    ok,              m_stop,     close};
+                                 m_times,      m_colourBy,   m_classes,    ok,              m_stop,     close};
     for (std::size_t i = 1; i < std::size(tabStops); ++i) {
         QWidget::setTabOrder(tabStops[i - 1], tabStops[i]);
     }
@@ -472,12 +476,14 @@ void CVantrelDlg::FillFieldLists(bool keepSelection) {
     const QVariant height = m_fields->currentIndex() < 0 ? QVariant() : m_fields->currentData();
     const QVariant name = m_names->currentData();
     const QVariant colourBy = m_colourBy->currentData();
+    const QVariant time = m_times->currentData();
     // The lists are refilled as a whole: no handler runs for the states in between.
     const QSignalBlocker blockColourBy(m_colourBy);
 
     m_fields->clear();
     while (m_names->count() > 1) m_names->removeItem(1);
     while (m_colourBy->count() > 1) m_colourBy->removeItem(1);
+    while (m_times->count() > 1) m_times->removeItem(1);
     const std::vector<FieldDescription> fields =
         TableFields(PathBytes(m_shpPath->text()), m_encoding->currentData().toString().toStdString());
     // Each item shows the name decoded and keeps its own bytes, which the conversion looks
@@ -489,6 +495,8 @@ void CVantrelDlg::FillFieldLists(bool keepSelection) {
         m_names->addItem(shown, raw);
         m_colourBy->addItem(shown, raw);
         m_colourBy->setItemData(m_colourBy->count() - 1, static_cast<int>(field.kind), kFieldTypeRole);
+        // A time is a date field's, or a text field's ISO dates.
+        if (field.kind == FieldKind::Date || field.kind == FieldKind::Text) m_times->addItem(shown, raw);
     }
     // Adding to an empty list selects its first item; the user picks the field.
     m_fields->setCurrentIndex(keepSelection && height.isValid() ? m_fields->findData(height) : -1);
@@ -498,6 +506,7 @@ void CVantrelDlg::FillFieldLists(bool keepSelection) {
     };
     keep(m_names, name);
     keep(m_colourBy, colourBy);
+    keep(m_times, time);
     EnableDependentControls();
 }
 
@@ -579,6 +588,7 @@ void CVantrelDlg::OnConvert() {
     request.attributes = m_attributes->isChecked();
     request.encoding = m_encoding->currentData().toString().toStdString();  // empty: automatic
     request.colorBy = ItemBytes(*m_colourBy);
+    request.timeField = ItemBytes(*m_times);  // empty for "(none)"
     // The fill colour is for colours that do not come from a field.
     if (m_fill && request.colorBy.empty()) request.fillColor = WebColour(*m_fill).toStdString();
     request.classes = m_classes->value();

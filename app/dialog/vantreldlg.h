@@ -143,6 +143,7 @@ private:
 
     // The newer options.
     QComboBox* m_names = nullptr;          // 1011: "(none)", then every field
+    QComboBox* m_times = nullptr;          // 1019: "(none)", then the date and text fields
     QCheckBox* m_attributes = nullptr;     // 1012
     QComboBox* m_encoding = nullptr;       // 1013: "(automatic)", then the usual encodings
     QLabel* m_colourLabel = nullptr;

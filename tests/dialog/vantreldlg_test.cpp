@@ -398,6 +398,7 @@ private slots:
     void newOptionsStartAtTheirDefaults();
     void nameAndColourListsOfferEveryFieldAfterNone_data();
     void nameAndColourListsOfferEveryFieldAfterNone();
+    void timeListOffersDateAndTextFieldsAndReachesTheDocument();
     void changedPathPutsEveryListBackToNone();
     void fieldNamesKeepTheirBytesWhateverTheLocale_data();
     void fieldNamesKeepTheirBytesWhateverTheLocale();
@@ -484,6 +485,7 @@ void VantrelDlgTest::controlsCarryTheirIdsAndTexts_data() {
     QTest::newRow("colour by") << IDC_COLOUR_BY << "combo1016" << "";
     QTest::newRow("classes") << IDC_CLASSES << "spin1017" << "";
     QTest::newRow("tiles") << IDC_TILES << "check1018" << "&Tiles";
+    QTest::newRow("time list") << IDC_TIME_FIELD << "combo1019" << "";
 }
 
 void VantrelDlgTest::controlsCarryTheirIdsAndTexts() {
@@ -510,7 +512,7 @@ void VantrelDlgTest::labelsReadAsTheTemplateWritesThem() {
     // As the user reads them: the '&' of a mnemonic is drawn as the underlined letter.
     QCOMPARE(texts.replaceInStrings(QStringLiteral("&"), QString()),
              QStringList({"SHP File", "Height Fileds", "KML File", "Height Value", "https://vantrel.example", "x",
-                          "Name", "Encoding", "Colour", "Colour by", "Classes"}));
+                          "Name", "Encoding", "Colour", "Colour by", "Classes", "Time"}));
 }
 
 void VantrelDlgTest::tabStopsFollowTheLayout() {
@@ -534,7 +536,7 @@ void VantrelDlgTest::tabStopsFollowTheLayout() {
     QList<int> order = tabOrder();
     QCOMPARE(order, QList<int>({IDC_SHP_PATH, IDC_BROWSE_SHP, IDC_HEIGHT_FIELD, IDC_SCALE, IDC_HEIGHT_VALUE,
                                 IDC_USE_VALUE, IDC_KML_PATH, IDC_BROWSE_KML, IDC_NAME_FIELD, IDC_ATTRIBUTES,
-                                IDC_ENCODING, IDC_FILL_COLOUR, IDC_COLOUR_BY, IDOK, IDCANCEL}));
+                                IDC_ENCODING, IDC_FILL_COLOUR, IDC_TIME_FIELD, IDC_COLOUR_BY, IDOK, IDCANCEL}));
 
     // Heights from a field, a colour of its own and a KMZ target.
     QTest::mouseClick(f.button(IDC_USE_FIELD), Qt::LeftButton);
@@ -546,7 +548,7 @@ void VantrelDlgTest::tabStopsFollowTheLayout() {
     order = tabOrder();
     QCOMPARE(order, QList<int>({IDC_SHP_PATH, IDC_BROWSE_SHP, IDC_HEIGHT_FIELD, IDC_SCALE, IDC_USE_FIELD,
                                 IDC_HEIGHT_VALUE, IDC_KML_PATH, IDC_BROWSE_KML, IDC_TILES, IDC_NAME_FIELD,
-                                IDC_ATTRIBUTES, IDC_ENCODING, IDC_FILL_COLOUR, IDC_DEFAULT_COLOUR, IDC_COLOUR_BY,
+                                IDC_ATTRIBUTES, IDC_ENCODING, IDC_FILL_COLOUR, IDC_DEFAULT_COLOUR, IDC_TIME_FIELD, IDC_COLOUR_BY,
                                 IDOK, IDCANCEL}));
 
     // Colours by a numeric field: the classes in place of the colour of its own.
@@ -554,7 +556,7 @@ void VantrelDlgTest::tabStopsFollowTheLayout() {
     order = tabOrder();
     QCOMPARE(order, QList<int>({IDC_SHP_PATH, IDC_BROWSE_SHP, IDC_HEIGHT_FIELD, IDC_SCALE, IDC_USE_FIELD,
                                 IDC_HEIGHT_VALUE, IDC_KML_PATH, IDC_BROWSE_KML, IDC_TILES, IDC_NAME_FIELD,
-                                IDC_ATTRIBUTES, IDC_ENCODING, IDC_COLOUR_BY, IDC_CLASSES, IDOK, IDCANCEL}));
+                                IDC_ATTRIBUTES, IDC_ENCODING, IDC_TIME_FIELD, IDC_COLOUR_BY, IDC_CLASSES, IDOK, IDCANCEL}));
 }
 
 void VantrelDlgTest::enterPressesNoButton() {
@@ -1214,6 +1216,7 @@ void VantrelDlgTest::mnemonicsTakeTheFocusToTheirControls_data() {
     QTest::newRow("Colour by") << int(Qt::Key_B) << IDC_COLOUR_BY;
     QTest::newRow("Classes") << int(Qt::Key_L) << IDC_CLASSES;
     QTest::newRow("Tiles") << int(Qt::Key_T) << IDC_TILES;
+    QTest::newRow("Time") << int(Qt::Key_M) << IDC_TIME_FIELD;
 }
 
 void VantrelDlgTest::mnemonicsTakeTheFocusToTheirControls() {
@@ -1232,7 +1235,7 @@ void VantrelDlgTest::mnemonicsTakeTheFocusToTheirControls() {
         if (amp >= 0 && amp + 1 < text.size()) letters << text.mid(amp + 1, 1).toLower();
     }
     QCOMPARE(QSet<QString>(letters.begin(), letters.end()).size(), letters.size());
-    QCOMPARE(letters.size(), 13);
+    QCOMPARE(letters.size(), 14);
     // The classes and "Tiles" take the focus while they are on: a numeric field to colour by
     // (which takes the colour of its own off) and a KMZ target.
     QVERIFY(WriteBuildings(Utf8(f.file("a.shp"))));
@@ -1404,7 +1407,7 @@ void VantrelDlgTest::newOptionsStartAtTheirDefaults() {
     const QList<int> ids = {IDC_SHP_PATH,   IDC_BROWSE_SHP,  IDC_HEIGHT_FIELD, IDC_KML_PATH,       IDC_BROWSE_KML,
                             IDC_USE_FIELD,  IDC_HEIGHT_VALUE, IDC_USE_VALUE,   IDC_SCALE,          IDOK,
                             IDCANCEL,       IDC_NAME_FIELD,  IDC_ATTRIBUTES,   IDC_ENCODING,       IDC_FILL_COLOUR,
-                            IDC_DEFAULT_COLOUR, IDC_COLOUR_BY, IDC_CLASSES,    IDC_TILES};
+                            IDC_DEFAULT_COLOUR, IDC_COLOUR_BY, IDC_CLASSES,    IDC_TILES,          IDC_TIME_FIELD};
     for (const int a : ids) {
         QVERIFY(f.dialog.rect().contains(f.dialog.GetDlgItem(a)->geometry()));
         for (const int b : ids) {
@@ -1454,6 +1457,25 @@ void VantrelDlgTest::nameAndColourListsOfferEveryFieldAfterNone() {
     // "(none)" hands the conversion no field.
     QVERIFY(f.combo(IDC_NAME_FIELD)->itemData(0).toByteArray().isEmpty());
     QVERIFY(f.combo(IDC_COLOUR_BY)->itemData(0).toByteArray().isEmpty());
+}
+
+// The time list: "(none)" first, then the fields a time is read from (dates, and text of ISO
+// dates); a field picked gives each placemark its TimeStamp, as --time does.
+void VantrelDlgTest::timeListOffersDateAndTextFieldsAndReachesTheDocument() {
+    Fixture f;
+    QCOMPARE(f.itemTexts(IDC_TIME_FIELD), QStringList({"(none)"}));
+    QVERIFY(WriteBuildings(Utf8(f.file("a.shp"))));
+    f.edit(IDC_SHP_PATH)->setText(f.file("a.shp"));
+    QCOMPARE(f.itemTexts(IDC_TIME_FIELD), QStringList({"(none)", "NAME", "BUILT"}));
+    QCOMPARE(f.combo(IDC_TIME_FIELD)->currentIndex(), 0);
+    f.edit(IDC_KML_PATH)->setText(f.file("plain.kml"));
+    QVERIFY(f.convert());
+    QCOMPARE(ReadBytes(Utf8(f.file("plain.kml"))).find("<TimeStamp>"), std::string::npos);
+    QVERIFY(f.select(IDC_TIME_FIELD, QStringLiteral("BUILT")));
+    f.edit(IDC_KML_PATH)->setText(f.file("timed.kml"));
+    QVERIFY(f.convert());
+    QCOMPARE(f.sink.messages.last(), QStringLiteral("Completed"));
+    QVERIFY(ReadBytes(Utf8(f.file("timed.kml"))).find("<TimeStamp><when>") != std::string::npos);
 }
 
 // As the height list: every change of the path refills the lists and clears the choice, also
@@ -2347,7 +2369,7 @@ void VantrelDlgTest::labelsLineUpWithTheirControls() {
                      qPrintable(name + QStringLiteral(" over ") + other->objectName()));
         }
     }
-    QCOMPARE(labels, 10);
+    QCOMPARE(labels, 11);
 }
 
 // A box opens over the window that owns it, as wide as the window at most where its texts can
@@ -2410,13 +2432,13 @@ void VantrelDlgTest::dialogSpeaksGermanAndKorean_data() {
     QTest::newRow("German") << "de_DE"
                             << QStringList({"&SHP-Datei", "Höhen&felder", "&KML-Datei", "Höhen&wert",
                                             "https://vantrel.example", "&x", "&Name", "&Zeichensatz", "Fa&rbe",
-                                            "Farbe na&ch", "K&lassen"})
+                                            "Farbe na&ch", "K&lassen", "Zei&t"})
                             << "Schließen" << "Abgeschlossen" << "Der Faktor 0,5 wird als 0 gelesen. Trotzdem umwandeln?"
                             << "Kacheln";
     QTest::newRow("Korean") << "ko_KR"
                             << QStringList({"SHP 파일(&S)", "높이 필드(&F)", "KML 파일(&K)", "높이 값(&V)",
                                             "https://vantrel.example", "x(&X)", "이름(&N)", "인코딩(&E)", "색(&C)",
-                                            "색 기준(&B)", "계급 수(&L)"})
+                                            "색 기준(&B)", "계급 수(&L)", "시간(&M)"})
                             << "닫기" << "완료" << "배율 0,5은(는) 0(으)로 읽힙니다. 그래도 변환할까요?" << "타일";
 }
 
@@ -2458,7 +2480,7 @@ void VantrelDlgTest::dialogSpeaksGermanAndKorean() {
             if (amp >= 0 && amp + 1 < text.size()) letters << text.mid(amp + 1, 1).toLower();
         }
         QCOMPARE(QSet<QString>(letters.begin(), letters.end()).size(), letters.size());
-        QCOMPARE(letters.size(), 13);
+        QCOMPARE(letters.size(), 14);
         f.dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f.dialog));
         f.button(IDOK)->setFocus();

@@ -158,6 +158,10 @@
         <translation>Kac&amp;heln</translation>
     </message>
     <message>
+        <source>Ti&amp;me</source>
+        <translation>Zei&amp;t</translation>
+    </message>
+    <message>
         <source>(none)</source>
         <translation>(keins)</translation>
     </message>

@@ -158,6 +158,10 @@
         <translation>타일(&amp;T)</translation>
     </message>
     <message>
+        <source>Ti&amp;me</source>
+        <translation>시간(&amp;M)</translation>
+    </message>
+    <message>
         <source>(none)</source>
         <translation>(없음)</translation>
     </message>
