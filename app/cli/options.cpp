@@ -278,10 +278,12 @@ std::string Padded(std::string text, std::size_t width) {
 const std::vector<CliCommand>& CliCommands() {
     static const std::vector<CliCommand> commands = {
         {"convert",
-         "SHP KML|KMZ|-",
+         "SHP KML|KMZ|DIR/tileset.json|-",
          "convert SHP KML",
          {"Write the document for SHP to KML (a KMZ archive when KML ends in",
-          ".kmz). Several shapefiles (SHP... KML), or a FOLDER of them",
+          ".kmz; a 3D Tiles tileset of binary glTF tiles when KML is",
+          "DIR/tileset.json, written beside DIR and swapped in whole).",
+          "Several shapefiles (SHP... KML), or a FOLDER of them",
           "(FOLDER KML, by name; those of no polygons left out with a",
           "warning), go into one document, each layer a Folder named after",
           "its file; the options apply to every layer.",
@@ -428,7 +430,7 @@ std::string ParseCommandLine(const CliCommand& command, int argc, const char* co
 
 namespace {
 
-// "vantrel-cli convert SHP KML|KMZ|- [OPTION]...": the command as its usage line names it.
+// "vantrel-cli convert SHP KML|KMZ|DIR/tileset.json|- [OPTION]...": the command as its usage line names it.
 std::string CommandUsage(const CliCommand& command) {
     std::string text = std::string(kProgram) + " " + command.name + " " + command.operands + " ";
     if (command.options.size() == 1) {

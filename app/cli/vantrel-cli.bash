@@ -56,7 +56,7 @@ _vantrel_cli_read_help() {
                 elif ((in_bracket)); then
                     _vc_options+="$command $pending ${word%]}"$'\n'
                     [[ $word == *"]" ]] && in_bracket=0 pending=""
-                elif [[ $word =~ ^[A-Z][A-Z0-9_]*(\|[-A-Z0-9_]+)*$ ]]; then
+                elif [[ $word =~ ^[A-Z][A-Z0-9_]*(\|[-A-Za-z0-9_./]+)*$ ]]; then
                     # KML|KMZ|-: the first of the alternatives names the place.
                     places+=" ${word%%|*}"
                 fi

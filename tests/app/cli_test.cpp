@@ -235,7 +235,7 @@ TEST(Cli, ACommandsHelpIsThatCommandsPartOfTheHelp) {
 // where coordinates go; every name --encoding takes is known, and the list is whole.
 TEST(Cli, HelpSaysWhatTheProgramDoes) {
     const std::string help = RunCli({"--help"}).out;
-    EXPECT_NE(help.find("vantrel-cli convert SHP KML|KMZ|- [OPTION]..."), std::string::npos);
+    EXPECT_NE(help.find("vantrel-cli convert SHP KML|KMZ|DIR/tileset.json|- [OPTION]..."), std::string::npos);
     EXPECT_NE(help.find("transformed to WGS 84\n                    longitude/latitude"), std::string::npos);
     EXPECT_NE(help.find("(12m as 12, 2,5 as 2, abc as 0)"), std::string::npos);
     EXPECT_EQ(help.find("counts as 0"), std::string::npos);
