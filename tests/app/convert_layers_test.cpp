@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,17 +49,32 @@ ConversionRequest Request(const TestDir& dir, const std::string& target) {
     return r;
 }
 
+// The text between open and close after at, moving at past close; false when there is none.
+bool Between(const std::string& doc, std::size_t& at, const std::string& open, const std::string& close,
+             std::string& text) {
+    const std::size_t begin = doc.find(open, at);
+    if (begin == std::string::npos) return false;
+    const std::size_t end = doc.find(close, begin + open.size());
+    if (end == std::string::npos) return false;
+    text = doc.substr(begin + open.size(), end - begin - open.size());
+    at = end + close.size();
+    return true;
+}
+
 // Each folder's name and the names of the placemarks in it, in document order.
 std::vector<std::pair<std::string, std::vector<std::string>>> Folders(const std::string& doc) {
     std::vector<std::pair<std::string, std::vector<std::string>>> folders;
-    const std::regex folder("<Folder>\r\n<name>([^<]*)</name>\r\n([^]*?)</Folder>");
-    const std::regex name("<Placemark>\r\n<name>([^<]*)</name>");
-    for (auto it = std::sregex_iterator(doc.begin(), doc.end(), folder); it != std::sregex_iterator(); ++it) {
-        const std::string body = (*it)[2];
+    std::size_t at = 0;
+    std::string folder;
+    while (Between(doc, at, "<Folder>\r\n<name>", "</Folder>", folder)) {
+        const std::size_t nameEnd = folder.find("</name>\r\n");
+        if (nameEnd == std::string::npos) break;
+        const std::string body = folder.substr(nameEnd + 9);
         std::vector<std::string> names;
-        for (auto n = std::sregex_iterator(body.begin(), body.end(), name); n != std::sregex_iterator(); ++n)
-            names.push_back((*n)[1]);
-        folders.emplace_back((*it)[1], names);
+        std::size_t in = 0;
+        std::string name;
+        while (Between(body, in, "<Placemark>\r\n<name>", "</name>", name)) names.push_back(name);
+        folders.emplace_back(folder.substr(0, nameEnd), names);
     }
     return folders;
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,12 +39,21 @@ ConversionRequest Request(const TestDir& dir, const std::string& target) {
 // Each placemark's time element as written, "" for none.
 std::vector<std::string> Times(const std::string& doc) {
     std::vector<std::string> times;
-    const std::regex placemark("<Placemark>[^]*?</Placemark>");
-    const std::regex time("<Time(Stamp|Span)>.*</Time(Stamp|Span)>");
-    for (auto it = std::sregex_iterator(doc.begin(), doc.end(), placemark); it != std::sregex_iterator(); ++it) {
-        const std::string text = (*it)[0];
-        std::smatch m;
-        times.push_back(std::regex_search(text, m, time) ? std::string(m[0]) : std::string());
+    for (std::size_t at = doc.find("<Placemark>"); at != std::string::npos; at = doc.find("<Placemark>", at)) {
+        const std::size_t end = doc.find("</Placemark>", at);
+        const std::string text = doc.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? doc.size() : end;
+        // The element stands on one line: from its opening tag to the last closing one there.
+        const std::size_t begin = text.find("<Time");
+        if (begin == std::string::npos) {
+            times.emplace_back();
+            continue;
+        }
+        const std::size_t lineEnd = text.find('\n', begin);
+        const std::string line = text.substr(begin, lineEnd == std::string::npos ? std::string::npos : lineEnd - begin);
+        const std::size_t close = line.rfind("</Time");
+        const std::size_t closeEnd = close == std::string::npos ? std::string::npos : line.find('>', close);
+        times.push_back(closeEnd == std::string::npos ? std::string() : line.substr(0, closeEnd + 1));
     }
     return times;
 }
