@@ -1,16 +1,8 @@
 #include "app/tiles3d/featureproperties.h"
 
-#include <cstring>
-
 #include "platform/textdecoder.h"
 #include "spatial/fieldvalue.h"
 #include "spatial/records.h"
-
-namespace {
-
-bool AllOf(const std::string& text, char c) { return text.find_first_not_of(c) == std::string::npos; }
-
-}  // namespace
 
 void CFeatureProperties::Prepare(const CRecordSet& records, CTextDecoder& decoder, int nameField,
                                  int descriptionField, const std::vector<int>& attributeFields) {
@@ -46,28 +38,26 @@ PropertyTable CFeatureProperties::EmptyTable() const {
 
 bool CFeatureProperties::ValueOf(const std::string& raw, char letter, std::string& out) {
     out.clear();
-    switch (letter) {
-        case 'N':
-        case 'F':
-            if (raw.empty() || AllOf(raw, '*')) return false;
+    // The table's own rules for a null, a logical and a day of the calendar (spatial/fieldvalue).
+    switch (FieldKindOf(letter, 0)) {
+        case FieldKind::Integer:
+        case FieldKind::Real:
+            if (IsNullNumber(raw)) return false;
             out = raw;
             return true;
-        case 'D':
-            if (raw.empty() || AllOf(raw, '0')) return false;
+        case FieldKind::Date:
+            if (IsNullDate(raw)) return false;
             // A date that is no day of the calendar is no date: its text as stored.
             if (IsCalendarDate(raw)) {
-                out = raw.substr(0, 4) + '-' + raw.substr(4, 2) + '-' + raw.substr(6, 2);
+                AppendIsoDate(raw, out);
                 return true;
             }
             break;
-        case 'L':
-            if (raw.size() == 1 && std::strchr("TtYy", raw[0])) {
-                out = "true";
-                return true;
-            }
-            if (raw.size() == 1 && std::strchr("FfNn", raw[0])) {
-                out = "false";
-                return true;
+        case FieldKind::Logical:
+            switch (LogicalOf(raw)) {
+                case Logical::True: out = "true"; return true;
+                case Logical::False: out = "false"; return true;
+                case Logical::Null: return false;
             }
             return false;
         default:
