@@ -2,6 +2,7 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -94,22 +95,15 @@ bool InTriangle(const double* x, const double* y, int a, int b, int c, int q) {
 
 bool SamePoint(const double* x, const double* y, int a, int b) { return x[a] == x[b] && y[a] == y[b]; }
 
-// Cuts a single ring into triangles by clipping ears: a vertex where the ring turns left
-// (strictly) and whose triangle holds no other vertex, not even on its border. A simple ring
-// always has such ears; one where none is left (repeated or collinear vertices that leave
-// only flat corners), or whose triangles do not add up to its area (a ring that crosses
-// itself), is not cut: false, and triangles is as it was.
-bool ClipEars(const double* x, const double* y, int begin, int end, std::vector<int>& ring,
+// Cuts a ring, given as the vertex numbers in its order (counter-clockwise), into triangles
+// by clipping ears: a vertex where the ring turns left (strictly) and whose triangle holds no
+// other vertex, not even on its border (a number the ring holds twice, where a hole is
+// bridged in, is the same vertex). twice: twice the area the triangles must add up to. A
+// simple ring always has such ears; one where none is left (repeated or collinear vertices
+// that leave only flat corners), or whose triangles do not add up to its area (a ring that
+// crosses itself), is not cut: false, and triangles is as it was.
+bool ClipRing(const double* x, const double* y, std::vector<int>& ring, double twice,
               std::vector<std::uint32_t>& triangles) {
-    const int n = end - begin;
-    double twice = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const int a = begin + i, b = begin + (i + 1) % n;
-        twice += TwiceTriangleArea(x[begin], y[begin], x[a], y[a], x[b], y[b]);
-    }
-    if (twice == 0.0) return false;
-    ring.clear();
-    for (int i = 0; i < n; ++i) ring.push_back(twice > 0.0 ? begin + i : end - 1 - i);
     const std::size_t before = triangles.size();
     double clipped = 0.0;
     std::size_t at = 0, sinceLastEar = 0;
@@ -147,11 +141,158 @@ bool ClipEars(const double* x, const double* y, int begin, int end, std::vector<
         triangles.push_back(static_cast<std::uint32_t>(b));
         triangles.push_back(static_cast<std::uint32_t>(c));
     }
-    if (!cut || std::abs(clipped - std::abs(twice)) > 1e-9 * std::abs(twice)) {
+    if (!cut || std::abs(clipped - twice) > 1e-9 * twice) {
         triangles.resize(before);
         return false;
     }
     return true;
+}
+
+// Twice the signed area of the ring from begin to end: positive counter-clockwise.
+double TwiceRingArea(const double* x, const double* y, int begin, int end) {
+    double twice = 0.0;
+    for (int a = begin; a < end; ++a) {
+        const int b = a + 1 < end ? a + 1 : begin;
+        twice += TwiceTriangleArea(x[begin], y[begin], x[a], y[a], x[b], y[b]);
+    }
+    return twice;
+}
+
+// A single ring cut by clipping ears.
+bool ClipEars(const double* x, const double* y, int begin, int end, std::vector<int>& ring,
+              std::vector<std::uint32_t>& triangles) {
+    const int n = end - begin;
+    const double twice = TwiceRingArea(x, y, begin, end);
+    if (twice == 0.0) return false;
+    ring.clear();
+    for (int i = 0; i < n; ++i) ring.push_back(twice > 0.0 ? begin + i : end - 1 - i);
+    return ClipRing(x, y, ring, std::abs(twice), triangles);
+}
+
+int Sign(double v) { return v > 0.0 ? 1 : v < 0.0 ? -1 : 0; }
+
+// True when segments (a, b) and (c, d) have a point in common, their ends included.
+bool SegmentsMeet(const double* x, const double* y, int a, int b, int c, int d) {
+    const int abc = Sign(TwiceTriangleArea(x[a], y[a], x[b], y[b], x[c], y[c]));
+    const int abd = Sign(TwiceTriangleArea(x[a], y[a], x[b], y[b], x[d], y[d]));
+    const int cda = Sign(TwiceTriangleArea(x[c], y[c], x[d], y[d], x[a], y[a]));
+    const int cdb = Sign(TwiceTriangleArea(x[c], y[c], x[d], y[d], x[b], y[b]));
+    if (abc * abd > 0 || cda * cdb > 0) return false;
+    if (abc != 0 || abd != 0 || cda != 0 || cdb != 0) return true;
+    // On one line: they meet where their extents overlap.
+    return std::max(std::min(x[a], x[b]), std::min(x[c], x[d])) <= std::min(std::max(x[a], x[b]), std::max(x[c], x[d])) &&
+           std::max(std::min(y[a], y[b]), std::min(y[c], y[d])) <= std::min(std::max(y[a], y[b]), std::max(y[c], y[d]));
+}
+
+// The vertex after v in its ring.
+int NextInRing(const int* starts, int ring, int v) { return v + 1 < starts[ring + 1] ? v + 1 : starts[ring]; }
+
+// True when no two edges of the rings meet but where one follows the other in a ring, and
+// those do not fold back along each other: every ring is simple and none touches another.
+bool RingsApart(const double* x, const double* y, const int* starts, int rings) {
+    for (int r = 0; r < rings; ++r) {
+        for (int a = starts[r]; a < starts[r + 1]; ++a) {
+            const int b = NextInRing(starts, r, a), c = NextInRing(starts, r, b);
+            // A corner that turns straight back.
+            if (TwiceTriangleArea(x[a], y[a], x[b], y[b], x[c], y[c]) == 0.0 &&
+                (x[b] - x[a]) * (x[c] - x[b]) + (y[b] - y[a]) * (y[c] - y[b]) <= 0.0)
+                return false;
+            for (int s = r; s < rings; ++s) {
+                for (int c2 = s == r ? a + 1 : starts[s]; c2 < starts[s + 1]; ++c2) {
+                    const int d2 = NextInRing(starts, s, c2);
+                    if (s == r && (c2 == b || d2 == a)) continue;  // neighbours share a vertex
+                    if (SegmentsMeet(x, y, a, b, c2, d2)) return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// True when point (px, py) lies inside the ring (crossing number); for a point on no edge.
+bool InsideRing(const double* x, const double* y, int begin, int end, double px, double py) {
+    bool inside = false;
+    for (int a = begin, b = end - 1; a < end; b = a++) {
+        if ((y[a] > py) != (y[b] > py) && px < x[b] + (py - y[b]) * (x[a] - x[b]) / (y[a] - y[b])) inside = !inside;
+    }
+    return inside;
+}
+
+// True when (px, py) lies in the region: inside an odd number of the rings.
+bool InRegion(const double* x, const double* y, const int* starts, int rings, double px, double py) {
+    bool inside = false;
+    for (int r = 0; r < rings; ++r) inside ^= InsideRing(x, y, starts[r], starts[r + 1], px, py);
+    return inside;
+}
+
+// An outer ring and its holes cut by clipping ears: each hole is joined to the ring by a
+// bridge (an edge there and back) from its rightmost vertex to the nearest vertex it sees,
+// and the one ring that makes is clipped. Only for rings that are simple, apart, and holes
+// that lie inside the outer ring and outside one another: there the triangles, all turning
+// counter-clockwise, cover what an odd number of rings encloses exactly. False when the
+// rings are not such, or no bridge or no ear is found; triangles is then as it was.
+bool ClipEarsWithHoles(const double* x, const double* y, const int* starts, int rings, std::vector<int>& ring,
+                       std::vector<std::uint32_t>& triangles) {
+    double twice = TwiceRingArea(x, y, starts[0], starts[1]);
+    if (twice == 0.0 || !RingsApart(x, y, starts, rings)) return false;
+    for (int h = 1; h < rings; ++h) {
+        // Apart, a ring lies inside another exactly when one of its vertices does.
+        const int v = starts[h];
+        if (!InsideRing(x, y, starts[0], starts[1], x[v], y[v])) return false;
+        for (int o = 1; o < rings; ++o)
+            if (o != h && InsideRing(x, y, starts[o], starts[o + 1], x[v], y[v])) return false;
+    }
+    ring.clear();
+    for (int i = starts[0]; i < starts[1]; ++i) ring.push_back(twice > 0.0 ? i : starts[0] + starts[1] - 1 - i);
+    twice = std::abs(twice);
+    std::vector<std::pair<int, int>> bridges;
+    for (int h = 1; h < rings; ++h) {
+        const int begin = starts[h], end = starts[h + 1];
+        const double holeTwice = TwiceRingArea(x, y, begin, end);
+        if (holeTwice == 0.0) return false;
+        twice -= std::abs(holeTwice);
+        int m = begin;
+        for (int v = begin + 1; v < end; ++v)
+            if (x[v] > x[m]) m = v;
+        // The nearest vertex of the ring so far, held once, whose segment to m meets no edge
+        // of any ring nor any bridge but at its two ends and runs through the region.
+        std::size_t best = ring.size();
+        double bestDistance = HUGE_VAL;
+        for (std::size_t k = 0; k < ring.size(); ++k) {
+            const int p = ring[k];
+            const double distance = (x[p] - x[m]) * (x[p] - x[m]) + (y[p] - y[m]) * (y[p] - y[m]);
+            if (distance >= bestDistance || std::count(ring.begin(), ring.end(), p) != 1) continue;
+            bool clear = InRegion(x, y, starts, rings, (x[p] + x[m]) / 2.0, (y[p] + y[m]) / 2.0);
+            for (int r = 0; clear && r < rings; ++r) {
+                for (int a = starts[r]; clear && a < starts[r + 1]; ++a) {
+                    const int b = NextInRing(starts, r, a);
+                    if (a == p || b == p || a == m || b == m) {
+                        // An edge from an end must not run along the bridge.
+                        const int far = a == p || a == m ? b : a, near = far == b ? a : b;
+                        const int other = near == p ? m : p;
+                        clear = !(TwiceTriangleArea(x[p], y[p], x[m], y[m], x[far], y[far]) == 0.0 &&
+                                  (x[far] - x[near]) * (x[other] - x[near]) + (y[far] - y[near]) * (y[other] - y[near]) > 0.0);
+                    } else {
+                        clear = !SegmentsMeet(x, y, p, m, a, b);
+                    }
+                }
+            }
+            for (const auto& [a, b] : bridges)
+                if (clear && a != p && b != p) clear = !SegmentsMeet(x, y, p, m, a, b);
+            if (clear) {
+                best = k;
+                bestDistance = distance;
+            }
+        }
+        if (best == ring.size()) return false;
+        bridges.emplace_back(ring[best], m);
+        // After the bridge's end: round the hole clockwise from m back to m, then back to it.
+        const int n = end - begin, p = ring[best];
+        auto at = ring.insert(ring.begin() + static_cast<std::ptrdiff_t>(best) + 1, static_cast<std::size_t>(n) + 2, p);
+        for (int i = 0; i <= n; ++i, ++at) *at = begin + (m - begin + (holeTwice < 0.0 ? i : n - i)) % n;
+    }
+    if (!(twice > 0.0)) return false;
+    return ClipRing(x, y, ring, twice, triangles);
 }
 
 }  // namespace
@@ -187,6 +328,9 @@ bool CRoofTriangulator::Triangulate(const double* x, const double* y, const int*
     }
     if (rings == 1 && starts[1] - starts[0] <= kEarClippingMost &&
         ClipEars(x, y, starts[0], starts[1], m_ring, triangles))
+        return true;
+    if (rings > 1 && starts[rings] - starts[0] <= kEarClippingMost &&
+        ClipEarsWithHoles(x, y, starts, rings, m_ring, triangles))
         return true;
     const std::size_t count = static_cast<std::size_t>(starts[rings]);
     m_xyz.resize(count * 3);

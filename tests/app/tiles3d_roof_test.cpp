@@ -16,6 +16,9 @@ using Ring = std::vector<std::pair<double, double>>;
 struct RoofCase {
     const char* what;
     std::vector<Ring> rings;  // outer first
+    // What an odd number of rings encloses, where it is not the outer ring less the others.
+    double area = -1.0;
+    bool crossing = false;  // rings cross: the tessellator adds vertices where they do
 };
 void PrintTo(const RoofCase& c, std::ostream* os) { *os << c.what; }
 
@@ -50,12 +53,22 @@ TEST_P(RoofTest, TrianglesCoverThePolygonCounterClockwise) {
         starts.push_back(static_cast<int>(x.size()));
         area += (r == 0 ? 1.0 : -1.0) * RingArea(c.rings[r]);
     }
+    if (c.area >= 0.0) area = c.area;
     CRoofTriangulator triangulator;
     std::vector<std::uint32_t> triangles;
     std::vector<RoofVertexMix> extra;
     ASSERT_TRUE(triangulator.Triangulate(x.data(), y.data(), starts.data(), static_cast<int>(c.rings.size()),
                                          triangles, extra));
-    EXPECT_TRUE(extra.empty());
+    EXPECT_EQ(extra.empty(), !c.crossing);
+    for (const RoofVertexMix& mix : extra) {
+        double mx = 0.0, my = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            mx += mix.weight[k] * x[mix.source[k]];
+            my += mix.weight[k] * y[mix.source[k]];
+        }
+        x.push_back(mx);
+        y.push_back(my);
+    }
     ASSERT_EQ(triangles.size() % 3, 0u);
     double sum = 0.0;
     for (std::size_t t = 0; t < triangles.size(); t += 3) {
@@ -65,7 +78,8 @@ TEST_P(RoofTest, TrianglesCoverThePolygonCounterClockwise) {
         EXPECT_GE(twice, 0.0) << "triangle " << t / 3 << " turns clockwise";
         sum += twice / 2.0;
     }
-    EXPECT_NEAR(sum, area, 1e-9 * area);
+    // The tessellator weighs the vertices it adds in single precision.
+    EXPECT_NEAR(sum, area, (c.crossing ? 1e-6 : 1e-9) * area);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,6 +96,27 @@ INSTANTIATE_TEST_SUITE_P(
                                {{{0, 0}, {0, 10}, {30, 10}, {30, 0}},
                                 {{2, 2}, {8, 2}, {8, 8}, {2, 8}},
                                 {{12, 2}, {18, 2}, {18, 8}, {12, 8}}}},
+                      RoofCase{"an L-shaped courtyard in an L-shaped building",
+                               {kEll, {{2, 2}, {6, 2}, {6, 6}, {4, 6}, {4, 18}, {2, 18}}}},
+                      RoofCase{"a courtyard whose rightmost vertex sees the outer ring only past a wall",
+                               {{{0, 0}, {0, 10}, {10, 10}, {10, 6}, {4, 6}, {4, 4}, {10, 4}, {10, 0}},
+                                {{1, 1}, {3, 1}, {3, 9}, {1, 9}}}},
+                      RoofCase{"three courtyards in a row, bridged one after another",
+                               {{{0, 0}, {0, 10}, {40, 10}, {40, 0}},
+                                {{2, 2}, {8, 2}, {8, 8}, {2, 8}},
+                                {{22, 2}, {28, 2}, {28, 8}, {22, 8}},
+                                {{12, 2}, {18, 2}, {18, 8}, {12, 8}}}},
+                      RoofCase{"a courtyard touching the outer ring at a corner",
+                               {kSquare, {{0, 0}, {4, 2}, {2, 4}}}},
+                      RoofCase{"a courtyard that crosses the outer ring: only one of them covers",
+                               {kSquare, {{8, 4}, {12, 4}, {12, 6}, {8, 6}}},
+                               100.0 - 4.0 + 4.0, true},
+                      RoofCase{"a second outer ring given as a hole beside the first",
+                               {kSquare, {{20, 0}, {20, 5}, {25, 5}, {25, 0}}},
+                               100.0 + 25.0},
+                      RoofCase{"a courtyard with an island in it",
+                               {kSquare, {{1, 1}, {9, 1}, {9, 9}, {1, 9}}, {{4, 4}, {6, 4}, {6, 6}, {4, 6}}},
+                               100.0 - 64.0 + 4.0},
                       RoofCase{"a comb", {{{0, 0}, {0, 10}, {2, 10}, {2, 3}, {4, 3}, {4, 10}, {6, 10}, {6, 3}, {8, 3}, {8, 10}, {10, 10}, {10, 0}}}},
                       RoofCase{"a pentagram's hull turned into a star: concave",
                                {{{0, 3}, {2.2, 3.2}, {3, 5}, {3.8, 3.2}, {6, 3}, {4.3, 1.8}, {4.9, 0}, {3, 1}, {1.1, 0}, {1.7, 1.8}}}},
