@@ -75,9 +75,9 @@ bool CExtruder::AddPolygon(const CoordinateView& rings, const CRingOrganiser& or
     // The feature's up: the ellipsoid's normal at its first vertex, in the tile's frame.
     {
         const int first = rings.Begin(order[0]);
-        double e, n, u;
-        m_frame->DirectionToLocal(EllipsoidNormal(rings.x[first], rings.y[first]), e, n, u);
-        ToGltf(e, n, u, m_up);
+        double ground[3], up[3];
+        m_frame->GroundAndUp(rings.x[first], rings.y[first], ground, up);
+        ToGltf(up[0], up[1], up[2], m_up);
     }
     for (int i = 0; i < count; ++i) {
         const int ring = order[i];
@@ -86,16 +86,14 @@ bool CExtruder::AddPolygon(const CoordinateView& rings, const CRingOrganiser& or
         const std::size_t from = m_corners.size();
         for (int v = begin; v < begin + open; ++v) {
             const double lon = rings.x[v], lat = rings.y[v];
-            Ecef base, up;
-            GeodeticPointAndNormal(lon, lat, base, up);
+            double ground[3], up[3];
+            m_frame->GroundAndUp(lon, lat, ground, up);
             Corner c;
-            double e, n, u;
-            m_frame->ToLocal(Ecef{base.x + lower * up.x, base.y + lower * up.y, base.z + lower * up.z}, e, n, u);
-            ToGltf(e, n, u, c.lower);
+            const double e = ground[0] + lower * up[0], n = ground[1] + lower * up[1];
+            ToGltf(e, n, ground[2] + lower * up[2], c.lower);
             c.east = e;
             c.north = n;
-            m_frame->ToLocal(Ecef{base.x + upper * up.x, base.y + upper * up.y, base.z + upper * up.z}, e, n, u);
-            ToGltf(e, n, u, c.upper);
+            ToGltf(ground[0] + upper * up[0], ground[1] + upper * up[1], ground[2] + upper * up[2], c.upper);
             m_corners.push_back(c);
             m_east.push_back(c.east);
             m_north.push_back(c.north);

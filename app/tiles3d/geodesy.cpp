@@ -9,6 +9,19 @@ constexpr double kFlattening = 1.0 / 298.257223563;
 constexpr double kEccentricity2 = kFlattening * (2.0 - kFlattening);
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
+// The sine and cosine of d: below 0.05 radians (a tile of 300 km) by their series, whose
+// first term left out is below 1e-22 of them; beyond by the library.
+void SinCosOfDifference(double d, double& s, double& c) {
+    if (std::abs(d) < 0.05) {
+        const double d2 = d * d;
+        s = d * (1.0 - d2 / 6.0 * (1.0 - d2 / 20.0 * (1.0 - d2 / 42.0 * (1.0 - d2 / 72.0))));
+        c = 1.0 - d2 / 2.0 * (1.0 - d2 / 12.0 * (1.0 - d2 / 30.0 * (1.0 - d2 / 56.0 * (1.0 - d2 / 90.0))));
+    } else {
+        s = std::sin(d);
+        c = std::cos(d);
+    }
+}
+
 }  // namespace
 
 Ecef GeodeticToEcef(double lonDeg, double latDeg, double height) {
@@ -38,6 +51,12 @@ CEnuFrame::CEnuFrame(double lonDeg, double latDeg) {
     const double lon = lonDeg * kRadiansPerDegree, lat = latDeg * kRadiansPerDegree;
     const double sinLon = std::sin(lon), cosLon = std::cos(lon);
     const double sinLat = std::sin(lat), cosLat = std::cos(lat);
+    m_lon = lon;
+    m_lat = lat;
+    m_sinLon = sinLon;
+    m_cosLon = cosLon;
+    m_sinLat = sinLat;
+    m_cosLat = cosLat;
     m_origin = GeodeticToEcef(lonDeg, latDeg, 0.0);
     m_east = Ecef{-sinLon, cosLon, 0.0};
     m_north = Ecef{-sinLat * cosLon, -sinLat * sinLon, cosLat};
@@ -79,4 +98,16 @@ Matrix4 RelativeTransform(const Matrix4& parent, const Matrix4& child) {
         }
     }
     return product;
+}
+
+void CEnuFrame::GroundAndUp(double lonDeg, double latDeg, double ground[3], double up[3]) const {
+    double sinDLon, cosDLon, sinDLat, cosDLat;
+    SinCosOfDifference(lonDeg * kRadiansPerDegree - m_lon, sinDLon, cosDLon);
+    SinCosOfDifference(latDeg * kRadiansPerDegree - m_lat, sinDLat, cosDLat);
+    const double sinLon = m_sinLon * cosDLon + m_cosLon * sinDLon, cosLon = m_cosLon * cosDLon - m_sinLon * sinDLon;
+    const double sinLat = m_sinLat * cosDLat + m_cosLat * sinDLat, cosLat = m_cosLat * cosDLat - m_sinLat * sinDLat;
+    const double n = kSemiMajor / std::sqrt(1.0 - kEccentricity2 * sinLat * sinLat);
+    const Ecef normal{cosLat * cosLon, cosLat * sinLon, sinLat};
+    ToLocal(Ecef{n * normal.x, n * normal.y, n * (1.0 - kEccentricity2) * sinLat}, ground[0], ground[1], ground[2]);
+    DirectionToLocal(normal, up[0], up[1], up[2]);
 }

@@ -186,3 +186,28 @@ TEST(ExtrusionFrameTest, AFarBuildingStandsOnTheEllipsoidNotOnTheTangentPlane) {
 }
 
 }  // namespace
+
+// The ground and up of a vertex by the frame's sums of angles against the direct formulas:
+// near the centre (the series), and far off and across the antimeridian (the library).
+TEST(ExtrusionFrameTest, GroundAndUpAgreeWithTheDirectFormulas) {
+    const struct {
+        double lon0, lat0, lon, lat;
+    } cases[] = {{kLon0, kLat0, kLon0, kLat0},
+                 {kLon0, kLat0, kLon0 + 0.17, kLat0 - 0.13},
+                 {kLon0, kLat0, kLon0 - 2.9, kLat0 + 2.8},
+                 {179.9, -41.0, -179.8, -41.2},
+                 {0.0, 89.99, 120.0, 89.98}};
+    for (const auto& c : cases) {
+        const CEnuFrame frame(c.lon0, c.lat0);
+        double ground[3], up[3], e, n, u;
+        frame.GroundAndUp(c.lon, c.lat, ground, up);
+        frame.ToLocal(GeodeticToEcef(c.lon, c.lat, 0.0), e, n, u);
+        EXPECT_NEAR(ground[0], e, 1e-6);
+        EXPECT_NEAR(ground[1], n, 1e-6);
+        EXPECT_NEAR(ground[2], u, 1e-6);
+        frame.DirectionToLocal(EllipsoidNormal(c.lon, c.lat), e, n, u);
+        EXPECT_NEAR(up[0], e, 1e-14);
+        EXPECT_NEAR(up[1], n, 1e-14);
+        EXPECT_NEAR(up[2], u, 1e-14);
+    }
+}
