@@ -1,10 +1,12 @@
 #pragma once
 // A flat polygon (an outer ring and its holes) cut into triangles, for a building's roof and
 // floor. A strictly convex ring without holes, the commonest footprint, is a fan; another
-// small ring without holes is clipped ear by ear; every other polygon, and a ring the ears do
-// not cut cleanly, goes through the GLU tessellator (SGI's sweep-line tessellator as Mesa
-// keeps it), which takes holes, several rings, crossings and collinear or repeated vertices.
-// The GLU tessellator costs about 3.4 microseconds a footprint, ten times the others.
+// small ring without holes is clipped ear by ear, and so is a small outer ring with
+// courtyards when the rings are simple, touch nowhere and nest as holes should (each hole is
+// bridged into the outer ring first); every other polygon, and one the ears do not cut
+// cleanly, goes through the GLU tessellator (SGI's sweep-line tessellator as Mesa keeps it),
+// which takes crossings, rings inside holes and collinear or repeated vertices. The GLU
+// tessellator costs about 3.4 microseconds a footprint, ten times the others.
 #include <cstdint>
 #include <vector>
 
