@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -23,6 +24,10 @@ namespace {
 // Features measured at once, a batch for one thread.
 constexpr std::size_t kBoxesAtOnce = 8192;
 
+// Stored coordinates no further apart than this give every ring an area far from overflowing
+// (a ring's twice area is a sum of fewer than 2^31 products of two such spans).
+constexpr double kSafeSpan = 1e100;
+
 // What the plan knows of one feature: the box of what is drawn of it, or why nothing is.
 struct MeasuredBox {
     GeoRect box;
@@ -36,39 +41,110 @@ public:
     CBoxMeasure(RingLayout layout, CWgs84Transform* transform) : m_layout(layout), m_transform(transform) {}
 
     MeasuredBox Measure(CGeometry& geometry) {
-        MeasuredBox out;
         const CoordinateView rings = geometry.ViewCoordinates(m_buffer);
         const int parts = rings.partCount;
-        m_drawn.assign(static_cast<std::size_t>(parts), 0);
-        if (m_layout == RingLayout::Organised) {
-            m_organiser.Organise(rings);
-            if (!m_organiser.Finite()) return LeftOut(PlacemarkResult::NotFinite);
-            for (int k = 0; k < m_organiser.PolygonCount(); ++k) {
-                const int* order = m_organiser.PolygonRings(k);
-                if (!m_organiser.Drawable(order[0])) continue;
-                for (int i = 0; i < m_organiser.PolygonRingCount(k); ++i) {
-                    if (m_organiser.Drawable(order[i])) m_drawn[static_cast<std::size_t>(order[i])] = 1;
-                }
-            }
-        } else {
+        m_drawn.assign(static_cast<std::size_t>(parts), 1);
+        if (m_layout == RingLayout::Stored) {
             for (int r = 0; r < parts; ++r) m_drawn[static_cast<std::size_t>(r)] = rings.End(r) > rings.Begin(r);
+            return BoxOf(rings);
         }
+        // The common feature is drawn whole; its stored box is then its box when there is no
+        // transform, and the writer's organiser alone tells its rings' directions.
+        GeoRect stored;
+        if (!EveryRingDrawn(rings, stored)) return MeasureOrganised(rings);
+        if (m_transform) return BoxOf(rings);
+        MeasuredBox out;
+        out.box = stored;
+        if (!InRange(stored)) out.leftOut = LeftOutReason(PlacemarkResult::OutOfRange);
+        return out;
+    }
+
+private:
+    static bool InRange(const GeoRect& box) {
+        return box.minX >= -180.0 && box.maxX <= 180.0 && box.minY >= -90.0 && box.maxY <= 90.0;
+    }
+
+    // True when the organised layout surely draws every ring: each has three vertices besides
+    // a closing one, every coordinate is finite, and the coordinates lie close enough together
+    // that no ring's area overflows. Every ring then belongs to a polygon whose head is drawn.
+    // box gets the bounds of the stored coordinates.
+    static bool EveryRingDrawn(const CoordinateView& rings, GeoRect& box) {
+        const int parts = rings.partCount;
+        if (parts <= 0) return false;
+        const double* x = rings.x;
+        const double* y = rings.y;
+        for (int r = 0; r < parts; ++r) {
+            const int begin = rings.Begin(r), end = rings.End(r);
+            const int count = end - begin;
+            const int open = count > 1 && x[end - 1] == x[begin] && y[end - 1] == y[begin] ? count - 1 : count;
+            if (open < 3) return false;
+        }
+        const int first = rings.Begin(0), end = rings.End(parts - 1);
+        double minX = x[first], maxX = minX, minY = y[first], maxY = minY;
+        bool finite = true;
+        for (int i = first; i < end; ++i) {
+            finite = finite && std::isfinite(x[i]) && std::isfinite(y[i]);
+            minX = std::min(minX, x[i]);
+            maxX = std::max(maxX, x[i]);
+            minY = std::min(minY, y[i]);
+            maxY = std::max(maxY, y[i]);
+        }
+        box = GeoRect{minX, minY, maxX, maxY};
+        return finite && maxX - minX <= kSafeSpan && maxY - minY <= kSafeSpan;
+    }
+
+    // The organised layout with a ring that may not be drawn, or a coordinate that may not be
+    // finite: the rings the organiser would have the writer draw, and why none are.
+    MeasuredBox MeasureOrganised(const CoordinateView& rings) {
+        const int parts = rings.partCount;
+        m_drawn.assign(static_cast<std::size_t>(parts), 0);
+        m_organiser.Organise(rings);
+        if (!m_organiser.Finite()) {
+            return LeftOut(AllFinite(rings) ? PlacemarkResult::OutOfRange : PlacemarkResult::NotFinite);
+        }
+        for (int k = 0; k < m_organiser.PolygonCount(); ++k) {
+            const int* order = m_organiser.PolygonRings(k);
+            if (!m_organiser.Drawable(order[0])) continue;
+            for (int i = 0; i < m_organiser.PolygonRingCount(k); ++i) {
+                if (m_organiser.Drawable(order[i])) m_drawn[static_cast<std::size_t>(order[i])] = 1;
+            }
+        }
+        return BoxOf(rings);
+    }
+
+    // The box of the drawn rings' vertices, transformed when there is a transform.
+    MeasuredBox BoxOf(const CoordinateView& rings) {
+        MeasuredBox out;
+        const int parts = rings.partCount;
         const double* x = rings.x;
         const double* y = rings.y;
         const int first = parts > 0 ? rings.Begin(0) : 0;
         if (m_transform && parts > 0) {
-            // Every vertex, as the writer transforms them all.
+            // Every vertex, as the writer transforms them all: a ring's last vertex that is its
+            // first again (bit for bit) once, ring by ring, as PROJ gives the same point the
+            // same numbers.
             const std::size_t total = static_cast<std::size_t>(rings.End(parts - 1) - first);
             m_x.resize(total);
             m_y.resize(total);
+            double* tx = m_x.data() - first;
+            double* ty = m_y.data() - first;
+            auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
             bool approximate = false;
-            if (!m_transform->TransformForText(rings.x + first, rings.y + first, m_x.data(), m_y.data(), total,
-                                               approximate)) {
-                out.notTransformed = true;
-                return out;
+            for (int r = 0; r < parts; ++r) {
+                const int from = rings.Begin(r), last = rings.End(r) - 1;
+                const bool closed = last > from && same(x[from], x[last]) && same(y[from], y[last]);
+                const std::size_t count = static_cast<std::size_t>(last + 1 - from) - (closed ? 1 : 0);
+                if (!m_transform->TransformForText(x + from, y + from, tx + from, ty + from, count, approximate)) {
+                    out.notTransformed = true;
+                    return out;
+                }
+                if (closed) {
+                    tx[last] = tx[from];
+                    ty[last] = ty[from];
+                }
             }
-            x = m_x.data() - first;
-            y = m_y.data() - first;
+            x = tx;
+            y = ty;
         }
         bool any = false;
         bool finite = true;
@@ -89,13 +165,10 @@ public:
         }
         if (!any) return LeftOut(PlacemarkResult::NoRing);
         if (!finite) return LeftOut(PlacemarkResult::NotFinite);
-        if (!(box.minX >= -180.0 && box.maxX <= 180.0 && box.minY >= -90.0 && box.maxY <= 90.0)) {
-            out.leftOut = kOutOfRangeReason;
-        }
+        if (!InRange(box)) out.leftOut = LeftOutReason(PlacemarkResult::OutOfRange);
         return out;
     }
 
-private:
     static MeasuredBox LeftOut(PlacemarkResult result) {
         MeasuredBox out;
         out.leftOut = LeftOutReason(result);
@@ -125,8 +198,6 @@ struct MeasureContext {
 };
 
 }  // namespace
-
-const char* const kOutOfRangeReason = "out of range";
 
 namespace {
 

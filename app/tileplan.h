@@ -14,9 +14,6 @@ class CRecordSet;
 class CWgs84Transform;
 struct HeightSettings;
 
-// Why a feature whose box lies beyond longitude -180 to 180 or latitude -90 to 90 is left out.
-extern const char* const kOutOfRangeReason;
-
 // The tiles of a tiled archive, and the features by their place in the set; in field mode
 // their heights too, in the same places, as their rows give them (0 without a row), so that
 // writing reads a row again only for what else it carries. The tiles hold only the features
@@ -48,7 +45,8 @@ struct PlanLayer {
 // Cuts the layer into tiles of tileSize. A feature's box is the bounds of the vertices the
 // document draws of it (in the organised layout the rings of three vertices or more), as the
 // transform gives them when there is one. A feature is left out when it has nothing to draw,
-// a coordinate that is no finite number, or a box beyond longitude/latitude's range. The
+// a coordinate that is no finite number, or a box beyond longitude/latitude's range (as
+// PlacemarkResult::OutOfRange says). The
 // vertices are transformed on the calling thread and up to `workers` more, each through a
 // copy of the transform of its own; the plan is the same for any number of them. In field
 // mode (height.field of records) each feature's height is read from its row, and noNumbers,

@@ -48,6 +48,7 @@ enum class PlacemarkResult {
     Written,
     NotFinite,       // left out: a coordinate is not a finite number
     OutOfRange,      // left out: finite coordinates so far apart that the rings cannot be told
+                     // (and, in a tiled archive, a box beyond longitude/latitude's range)
     NoRing,          // left out: no ring has the three vertices a LinearRing needs
     NotTransformed,  // a vertex does not transform: the run cannot go on
 };

@@ -167,8 +167,9 @@ TEST(TiledArchive, NumbersOutOfRangeLeaveTheirFeatureOutNamed) {
     Convert(shapes, 30, t);
     ExpectSoundArchive(t, 897);
     ASSERT_EQ(t.sink.warnings.size(), 1u);
-    EXPECT_NE(t.sink.warnings[0].find("3 features are left out of the document: record 7 (out of range), record 9 "
-                                      "(out of range), record 11 (out of range)"),
+    EXPECT_NE(t.sink.warnings[0].find("3 features are left out of the document: record 7 (a coordinate is out of "
+                                      "range), record 9 (a coordinate is out of range), record 11 (a coordinate is "
+                                      "out of range)"),
               std::string::npos)
         << t.sink.warnings[0];
 }

@@ -39,6 +39,23 @@ std::unique_ptr<CShapeGeometry> Ring(int id, std::vector<double> xs, std::vector
     return std::make_unique<CShapeGeometry>(id, kGeometryPolygon, shape);
 }
 
+// A polygon of the rings as given, each a list of x, y pairs stored as they stand.
+std::unique_ptr<CShapeGeometry> Rings(int id, const std::vector<std::vector<double>>& rings) {
+    std::vector<double> xs, ys;
+    std::vector<int> starts, types;
+    for (const std::vector<double>& ring : rings) {
+        starts.push_back(static_cast<int>(xs.size()));
+        types.push_back(SHPP_RING);
+        for (std::size_t i = 0; i + 1 < ring.size(); i += 2) {
+            xs.push_back(ring[i]);
+            ys.push_back(ring[i + 1]);
+        }
+    }
+    SHPObject* shape = SHPCreateObject(SHPT_POLYGON, id, static_cast<int>(rings.size()), starts.data(), types.data(),
+                                       static_cast<int>(xs.size()), xs.data(), ys.data(), nullptr, nullptr);
+    return std::make_unique<CShapeGeometry>(id, kGeometryPolygon, shape);
+}
+
 std::unique_ptr<CShapeGeometry> Square(int id, double minX, double minY, double size) {
     return Ring(id, {minX, minX, minX + size, minX + size}, {minY, minY + size, minY + size, minY});
 }
@@ -150,7 +167,7 @@ TEST(TilePlan, ASmallLayersTreeAsStatedOverTheFeaturesDrawn) {
     EXPECT_EQ(first[0].record, 5);
     EXPECT_STREQ(first[0].reason, "a coordinate is not a finite number");
     EXPECT_EQ(first[1].record, 6);
-    EXPECT_STREQ(first[1].reason, "out of range");
+    EXPECT_STREQ(first[1].reason, "a coordinate is out of range");
     EXPECT_EQ(first[2].record, 7);
     EXPECT_STREQ(first[2].reason, "no ring has three vertices");
     EXPECT_EQ(first[3].record, 8);
@@ -160,6 +177,59 @@ TEST(TilePlan, ASmallLayersTreeAsStatedOverTheFeaturesDrawn) {
     const TilePlan stored = PlanTiles(layer.set, nullptr, FixedHeight(), 2, RingLayout::Stored, nullptr, 0);
     EXPECT_EQ(stored.leftOut.Count(), 3);
     EXPECT_EQ(stored.tiles[0].box.minX, -60.0);
+}
+
+// A feature of several rings is boxed by the rings the organised layout draws: a ring of two
+// vertices is not, however far off it lies, nor is a hole of such a ring; a feature whose
+// finite coordinates lie so far apart that an area overflows is left out as the flat document
+// leaves it out.
+TEST(TilePlan, AFeatureOfSeveralRingsIsBoxedByTheRingsDrawn) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> outer = {0, 0, 0, 2, 2, 2, 2, 0, 0, 0};  // clockwise
+    const std::vector<double> hole = {0.5, 0.5, 1, 0.5, 1, 1, 0.5, 0.5};
+    struct Case {
+        const char* what;
+        std::vector<std::vector<double>> rings;
+        GeoRect box;               // when drawn
+        const char* reason;        // when left out
+    } const cases[] = {
+        {"outer and hole", {outer, hole}, {0, 0, 2, 2}, nullptr},
+        {"a ring of two vertices far off", {outer, {500, 80, 501, 80, 500, 80}}, {0, 0, 2, 2}, nullptr},
+        {"an empty ring", {outer, {}}, {0, 0, 2, 2}, nullptr},
+        {"two outer rings", {outer, {10, 10, 10, 11, 11, 11, 10, 10}}, {0, 0, 11, 11}, nullptr},
+        {"a NaN in a ring of two vertices", {outer, {nan, 0, 1, 1}}, {}, "a coordinate is not a finite number"},
+        {"an area past a double", {{0, 0, 0, 1e200, 1e200, 1e200, 1e200, 0, 0, 0}}, {},
+         "a coordinate is out of range"},
+        {"beyond longitude", {outer, {170, 0, 170, 1, 181, 1, 170, 0}}, {}, "a coordinate is out of range"},
+        {"only rings of two vertices", {{1, 1, 2, 2, 1, 1}, {3, 3, 4, 4}}, {}, "no ring has three vertices"},
+    };
+    Geometries geometries;
+    for (std::size_t i = 0; i < std::size(cases); ++i) geometries.push_back(Rings(static_cast<int>(i), cases[i].rings));
+    Layer layer(geometries);
+    const TilePlan plan = PlanTiles(layer.set, nullptr, FixedHeight(), 1000, RingLayout::Organised, nullptr, 0);
+    ASSERT_EQ(plan.tiles.size(), 1u);
+    std::vector<int> drawn;
+    std::size_t leftOut = 0;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        if (c.reason) {
+            ASSERT_LT(leftOut, plan.leftOut.First().size()) << c.what;
+            EXPECT_EQ(plan.leftOut.First()[leftOut].record, static_cast<int>(i)) << c.what;
+            EXPECT_STREQ(plan.leftOut.First()[leftOut].reason, c.reason) << c.what;
+            ++leftOut;
+            continue;
+        }
+        drawn.push_back(static_cast<int>(i));
+        // Alone in a plan, the feature's box is the root's.
+        Geometries one;
+        one.push_back(Rings(static_cast<int>(i), c.rings));
+        Layer alone(one);
+        const TilePlan single = PlanTiles(alone.set, nullptr, FixedHeight(), 1000, RingLayout::Organised, nullptr, 0);
+        ASSERT_EQ(single.tiles.size(), 1u) << c.what;
+        EXPECT_TRUE(SameBits(single.tiles[0].box, c.box)) << c.what;
+    }
+    EXPECT_EQ(plan.leftOut.Count(), static_cast<int>(leftOut));
+    EXPECT_EQ(plan.tiles[0].features, drawn);
 }
 
 TEST(TilePlan, AProjectedLayerIsPlannedAsItsTransformedVerticesOnAnyNumberOfThreads) {
