@@ -110,26 +110,30 @@ ConversionOutcome WriteDocument(IByteSink& out, RunLayers& layers, const Convers
     for (const auto& layer : layers) total += layer->set->GetCount();
     CProgressPoster progress(settings.progress, kWriteProgressMessage, total);
 
-    // The layer being written, and its writer: placemarks are formatted on workers where the
-    // run's budget has threads to spare; each thread that formats a transformed layer
-    // transforms it through a copy of the layer's transform of its own.
+    // The layer being written, and the writers: placemarks are formatted on workers where the
+    // run's budget has threads to spare, one pipeline for every layer of the run, whose
+    // threads keep a copy of each transformed layer's transform of their own; otherwise on
+    // this thread, a writer a layer.
     std::size_t current = 0;
-    std::unique_ptr<CFieldHeight> heights;
-    std::unique_ptr<CPlacemarkWriter> placemarks;
+    std::vector<CFieldHeight> heights;
+    std::vector<CPlacemarkWriter> placemarks;
+    std::vector<const CWgs84Transform*> transforms;
+    heights.reserve(layers.size());
+    placemarks.reserve(layers.size());
+    for (const auto& layer : layers) {
+        heights.emplace_back(layer->records, layer->reading.settings->height.field, settings.height.scale,
+                             &layer->report.noNumbers);
+        placemarks.emplace_back(out, settings.rings, layer->Transform());
+        transforms.push_back(layer->Transform());
+    }
     std::unique_ptr<CPlacemarkPipeline> pipeline;
+    if (workers > 0 && total >= kPipelineFrom)
+        pipeline = std::make_unique<CPlacemarkPipeline>(out, settings.rings, workers, transforms);
     auto release = [&] {
-        if (pipeline) layers[current]->report.leftOut.Merge(pipeline->LeftOut());
+        if (!pipeline) return;
+        for (std::size_t k = 0; k < layers.size(); ++k)
+            layers[k]->report.leftOut.Merge(pipeline->LeftOut(static_cast<int>(k)));
         pipeline.reset();
-    };
-    auto useLayer = [&](std::size_t k) {
-        release();
-        current = k;
-        RunLayer& layer = *layers[k];
-        heights = std::make_unique<CFieldHeight>(layer.records, layer.reading.settings->height.field,
-                                                 settings.height.scale, &layer.report.noNumbers);
-        placemarks = std::make_unique<CPlacemarkWriter>(out, settings.rings, layer.Transform());
-        if (workers > 0 && layer.set->GetCount() >= kPipelineFrom)
-            pipeline = std::make_unique<CPlacemarkPipeline>(out, settings.rings, workers, layer.Transform());
     };
     // One feature of the current layer, with what it carries from its row; planned, when not
     // null, is its height in field mode as the tile plan read it, and the row is then read
@@ -145,7 +149,8 @@ ConversionOutcome WriteDocument(IByteSink& out, RunLayers& layers, const Convers
                            ? static_cast<CAttributeRecord*>(layer.records->GetById(geometry.GetId()))
                            : nullptr;
         if (fieldMode) {
-            height = planned ? *planned : rowWanted ? heights->OfRow(record) : heights->OfFeature(geometry.GetId());
+            const CFieldHeight& field = heights[current];
+            height = planned ? *planned : rowWanted ? field.OfRow(record) : field.OfFeature(geometry.GetId());
             if (finiteOnly && !std::isfinite(height)) {
                 layer.report.grounded.Add(geometry.GetId(), nullptr);
                 height = 0.0;
@@ -160,10 +165,10 @@ ConversionOutcome WriteDocument(IByteSink& out, RunLayers& layers, const Convers
         }
         if (byField) text.styleUrl = styles.StyleUrlFor(record, current);
         if (pipeline) {
-            progress.Done(pipeline->Add(geometry, height, text));
+            progress.Done(pipeline->Add(geometry, height, text, static_cast<int>(current)));
             return !pipeline->Failed();
         }
-        const PlacemarkResult result = placemarks->Write(geometry, height, text);
+        const PlacemarkResult result = placemarks[current].Write(geometry, height, text);
         if (result == PlacemarkResult::NotTransformed) return false;
         if (result != PlacemarkResult::Written) layer.report.leftOut.Add(geometry.GetId(), LeftOutReason(result));
         progress.Done();
@@ -184,7 +189,7 @@ ConversionOutcome WriteDocument(IByteSink& out, RunLayers& layers, const Convers
     if (!kmz || !settings.tiles) {
         document.Begin();
         for (std::size_t k = 0; k < layers.size(); ++k) {
-            useLayer(k);
+            current = k;
             if (several) document.BeginFolder(layers[k]->name);
             CGeometrySet& set = *layers[k]->set;
             FeatureCursor cursor = set.Begin();
@@ -201,9 +206,9 @@ ConversionOutcome WriteDocument(IByteSink& out, RunLayers& layers, const Convers
         return ConversionOutcome::Written;
     }
 
-    // A tiled archive: the index, then the root, each tile's document after its parent's. One
-    // pipeline for a layer, emptied at the end of each tile (and of each layer's folder in it),
-    // before the next entry begins. The features left out shape no tile; they are named with
+    // A tiled archive: the index, then the root, each tile's document after its parent's. The
+    // pipeline is emptied at the end of each tile (and of each layer's folder in it), before
+    // the next entry begins. The features left out shape no tile; they are named with
     // those the writing leaves out.
     std::vector<PlanLayer> planLayers;
     for (const auto& layer : layers)
@@ -218,7 +223,7 @@ ConversionOutcome WriteDocument(IByteSink& out, RunLayers& layers, const Convers
     for (std::size_t k = 0; k < layers.size(); ++k) layers[k]->report.leftOut.Merge(plan.layerLeftOut[k]);
     const std::vector<RegionBox> regions = TileRegions(plan.tiles);
     document.Index(plan.tiles, regions);
-    useLayer(0);
+    current = 0;
     for (std::size_t t = 0; t < plan.tiles.size(); ++t) {
         const Tile& tile = plan.tiles[t];
         kmz->BeginEntry(TileEntryPath(tile));
@@ -232,7 +237,7 @@ ConversionOutcome WriteDocument(IByteSink& out, RunLayers& layers, const Convers
                 if (!inFolder || k != current) {
                     if (!finishPipeline()) return notTransformed();
                     if (inFolder) document.EndFolder();
-                    if (k != current) useLayer(k);
+                    current = k;
                     document.BeginFolder(layers[k]->name);
                     inFolder = true;
                 }

@@ -12,36 +12,44 @@ constexpr std::size_t kBatchFeatures = 512;
 
 }  // namespace
 
-CPlacemarkPipeline::Formatter::Formatter(RingLayout layout, std::unique_ptr<CWgs84Transform> own, bool usable)
-    : transform(std::move(own)), usable(usable), sink(text), writer(sink, layout, transform.get()) {}
-
-CPlacemarkPipeline::Formatter::~Formatter() = default;
-
 CPlacemarkPipeline::CPlacemarkPipeline(IByteSink& out, RingLayout layout, unsigned workers,
                                        const CWgs84Transform* transform)
-    : m_out(out) {
+    : CPlacemarkPipeline(out, layout, workers, std::vector<const CWgs84Transform*>{transform}) {}
+
+CPlacemarkPipeline::CPlacemarkPipeline(IByteSink& out, RingLayout layout, unsigned workers,
+                                       const std::vector<const CWgs84Transform*>& transforms)
+    : m_out(out), m_leftOut(transforms.empty() ? 1 : transforms.size()) {
     // Room for every worker to format one batch while one more waits for each and the
     // calling thread fills another.
     const std::size_t batches = 2 * static_cast<std::size_t>(workers) + 2;
-    // Each thread keeps one writer, and so its buffers, and one copy of the transform for the
-    // whole run. Made on the calling thread, the only one that touches the original.
-    auto makeFormatter = [layout, transform] {
-        std::unique_ptr<CWgs84Transform> own = transform ? transform->Clone() : nullptr;
-        const bool usable = !transform || own;
-        return std::make_unique<Formatter>(layout, std::move(own), usable);
+    // Each thread keeps a writer, and so its buffers, and a copy of the transform for each
+    // layer for the whole run. Made on the calling thread, the only one that touches the
+    // originals.
+    auto makeFormatter = [layout, transforms] {
+        auto formatter = std::make_unique<Formatter>();
+        formatter->layers.resize(transforms.empty() ? 1 : transforms.size());
+        for (std::size_t k = 0; k < formatter->layers.size(); ++k) {
+            Formatter::Layer& layer = formatter->layers[k];
+            const CWgs84Transform* transform = k < transforms.size() ? transforms[k] : nullptr;
+            if (transform) layer.transform = transform->Clone();
+            layer.usable = !transform || layer.transform;
+            layer.writer = std::make_unique<CPlacemarkWriter>(formatter->sink, layout, layer.transform.get());
+        }
+        return formatter;
     };
     // A placemark that does not transform fails its batch; once a batch failed, the ones after
     // it are not worth formatting. A placemark may also be left out. The text changes hands
     // with the batch's, so both keep their room for the next batch.
     auto format = [this](Batch& batch, std::unique_ptr<Formatter>& formatter) {
         batch.leftOut.Clear();
-        batch.failed = !formatter->usable || Failed();
+        Formatter::Layer& layer = formatter->layers[static_cast<std::size_t>(batch.layer)];
+        batch.failed = !layer.usable || Failed();
         const std::string_view texts(batch.texts);
         for (std::size_t i = 0; i < batch.items.size() && !batch.failed; ++i) {
             const Item& item = batch.items[i];
             const PlacemarkText text{texts.substr(item.beforeAt, item.beforeSize), texts.substr(item.dataAt, item.dataSize),
                                      item.styleUrl};
-            const PlacemarkResult result = formatter->writer.Write(*item.geometry, item.height, text);
+            const PlacemarkResult result = layer.writer->Write(*item.geometry, item.height, text);
             if (result == PlacemarkResult::NotTransformed) {
                 batch.failed = true;
             } else if (result != PlacemarkResult::Written) {
@@ -58,7 +66,7 @@ CPlacemarkPipeline::CPlacemarkPipeline(IByteSink& out, RingLayout layout, unsign
             m_failed.store(true, std::memory_order_release);
         } else {
             m_out.Write(batch.text);
-            if (batch.leftOut.Count() > 0) m_leftOut.Merge(batch.leftOut);
+            if (batch.leftOut.Count() > 0) m_leftOut[static_cast<std::size_t>(batch.layer)].Merge(batch.leftOut);
             m_written.fetch_add(batch.items.size(), std::memory_order_relaxed);
         }
         batch.items.clear();
@@ -78,13 +86,19 @@ std::size_t CPlacemarkPipeline::TakeWritten() {
     return fresh;
 }
 
-std::size_t CPlacemarkPipeline::Add(CGeometry& geometry, double height, const PlacemarkText& text) {
+std::size_t CPlacemarkPipeline::Add(CGeometry& geometry, double height, const PlacemarkText& text, int layer) {
     if (Failed()) return TakeWritten();
+    // A batch holds one layer's placemarks: another layer's begins the next.
+    if (m_filling && m_filling->layer != layer && !m_filling->items.empty()) {
+        m_work->Submit();
+        m_filling = nullptr;
+    }
     if (!m_filling) {
         // The next batch to fill must have been written: this waits, formatting, until it is.
         m_filling = &m_work->Next();
         m_filling->items.reserve(kBatchFeatures);
     }
+    m_filling->layer = layer;
     std::string& texts = m_filling->texts;
     const auto beforeAt = static_cast<std::uint32_t>(texts.size());
     texts.append(text.before);

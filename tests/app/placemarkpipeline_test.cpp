@@ -1,6 +1,6 @@
 // Placemarks formatted on workers: the same bytes as one writer on the calling thread, for
 // any number of workers, both ring layouts and batch boundaries on either side, in
-// coordinates as stored and transformed; every placemark counted once as it reaches the
+// coordinates as stored and transformed; several layers in runs; every placemark counted once as it reaches the
 // file; a placemark that does not transform; and a pipeline dropped before Finish.
 #include "app/placemarkpipeline.h"
 
@@ -146,6 +146,59 @@ TEST(PlacemarkPipeline, TransformsOnEveryThreadAsOneWriterDoes) {
                 EXPECT_EQ(counted, static_cast<std::size_t>(count));
                 EXPECT_TRUE(SameBytes(ReadFileBytes(dir.File("many.kml")), expected));
             }
+        }
+    }
+}
+
+// Two layers, one in longitude/latitude and one in UTM, in runs of either, with and without
+// Finish between them (as a tile's folders come): the bytes of one writer a layer on this
+// thread, and what each layer leaves out in that layer's log, in order.
+TEST(PlacemarkPipeline, SeveralLayersInRunsWriteAsTheirOwnWritersDo) {
+    TestDir dir;
+    const std::unique_ptr<CWgs84Transform> transform = UtmTransform(dir);
+    const auto lonLat = MakeGeometries(2000);
+    const auto utm = MakeGeometries(2000, kUtm);
+    struct Run {
+        int layer, from, to;
+        bool finish;  // Finish after it
+    } const runs[] = {
+        {0, 0, 700, true}, {1, 0, 300, false}, {0, 700, 900, false}, {1, 300, 2000, true}, {0, 900, 2000, false}};
+    const std::vector<const CWgs84Transform*> transforms = {nullptr, transform.get()};
+    std::string expected;
+    {
+        CStringSink sink(expected);
+        CPlacemarkWriter writers[] = {{sink, RingLayout::Organised, nullptr},
+                                      {sink, RingLayout::Organised, transform.get()}};
+        for (const Run& run : runs) {
+            const auto& geometries = run.layer == 0 ? lonLat : utm;
+            for (int i = run.from; i < run.to; ++i)
+                writers[run.layer].Write(*geometries[static_cast<std::size_t>(i)], HeightOf(i));
+        }
+    }
+    for (unsigned workers : {0u, 1u, 3u}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        std::string text;
+        CStringSink sink(text);
+        CPlacemarkPipeline pipeline(sink, RingLayout::Organised, workers, transforms);
+        std::size_t counted = 0;
+        for (const Run& run : runs) {
+            const auto& geometries = run.layer == 0 ? lonLat : utm;
+            for (int i = run.from; i < run.to; ++i)
+                counted +=
+                    pipeline.Add(*geometries[static_cast<std::size_t>(i)], HeightOf(i), PlacemarkText(), run.layer);
+            if (run.finish) counted += pipeline.Finish();
+        }
+        counted += pipeline.Finish();
+        EXPECT_FALSE(pipeline.Failed());
+        EXPECT_EQ(counted, 4000u);
+        EXPECT_TRUE(SameBytes(text, expected));
+        // Every fourth geometry has no vertices: left out of its own layer, in the order written.
+        const int firstLeftOut[5] = {3, 7, 11, 15, 19};
+        for (int layer = 0; layer < 2; ++layer) {
+            const CLeftOutLog& log = pipeline.LeftOut(layer);
+            EXPECT_EQ(log.Count(), 500) << "layer " << layer;
+            ASSERT_EQ(log.First().size(), 5u);
+            for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(log.First()[k].record, firstLeftOut[k]) << layer;
         }
     }
 }

@@ -190,16 +190,15 @@ TEST(TilePlan, AFeatureOfSeveralRingsIsBoxedByTheRingsDrawn) {
     struct Case {
         const char* what;
         std::vector<std::vector<double>> rings;
-        GeoRect box;               // when drawn
-        const char* reason;        // when left out
+        GeoRect box;         // when drawn
+        const char* reason;  // when left out
     } const cases[] = {
         {"outer and hole", {outer, hole}, {0, 0, 2, 2}, nullptr},
         {"a ring of two vertices far off", {outer, {500, 80, 501, 80, 500, 80}}, {0, 0, 2, 2}, nullptr},
         {"an empty ring", {outer, {}}, {0, 0, 2, 2}, nullptr},
         {"two outer rings", {outer, {10, 10, 10, 11, 11, 11, 10, 10}}, {0, 0, 11, 11}, nullptr},
         {"a NaN in a ring of two vertices", {outer, {nan, 0, 1, 1}}, {}, "a coordinate is not a finite number"},
-        {"an area past a double", {{0, 0, 0, 1e200, 1e200, 1e200, 1e200, 0, 0, 0}}, {},
-         "a coordinate is out of range"},
+        {"an area past a double", {{0, 0, 0, 1e200, 1e200, 1e200, 1e200, 0, 0, 0}}, {}, "a coordinate is out of range"},
         {"beyond longitude", {outer, {170, 0, 170, 1, 181, 1, 170, 0}}, {}, "a coordinate is out of range"},
         {"only rings of two vertices", {{1, 1, 2, 2, 1, 1}, {3, 3, 4, 4}}, {}, "no ring has three vertices"},
     };
