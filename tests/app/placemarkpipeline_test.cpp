@@ -1,7 +1,8 @@
 // Placemarks formatted on workers: the same bytes as one writer on the calling thread, for
 // any number of workers, both ring layouts and batch boundaries on either side, in
-// coordinates as stored and transformed; several layers in runs; every placemark counted once as it reaches the
-// file; a placemark that does not transform; and a pipeline dropped before Finish.
+// coordinates as stored and transformed, of one layer or several in runs; every placemark
+// counted once as it reaches the file; a placemark that does not transform; and a pipeline
+// dropped before Finish.
 #include "app/placemarkpipeline.h"
 
 #include <gtest/gtest.h>
