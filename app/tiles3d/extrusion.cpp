@@ -27,8 +27,9 @@ bool Normalise(double& x, double& y, double& z) {
 
 void TileMesh::Clear() {
     vertices.clear();
+    colours.clear();
     indices.clear();
-    *this = TileMesh{std::move(vertices), std::move(indices)};
+    *this = TileMesh{std::move(vertices), std::move(colours), std::move(indices)};
 }
 
 void QuantiseNormal(const float unit[3], std::int8_t out[4]) {
@@ -44,15 +45,15 @@ void CExtruder::PutVertex(const float* position, const std::int8_t* normal) {
     std::memcpy(v.position, position, sizeof v.position);
     std::memcpy(v.normal, normal, sizeof v.normal);
     v.featureId = m_featureId;
-    std::memcpy(v.colour, m_colour, sizeof v.colour);
     m_mesh->vertices.push_back(v);
+    if (m_withColour) m_mesh->colours.push_back(m_colour);
 }
 
 bool CExtruder::Add(const CoordinateView& rings, const CRingOrganiser& organiser, double height, float featureId,
                     const std::uint8_t colour[4], bool withColour) {
     m_featureId = featureId;
     m_withColour = withColour;
-    std::copy(colour, colour + 4, m_colour);
+    std::copy(colour, colour + 4, m_colour.begin());
     const double lower = std::min(0.0, height), upper = std::max(0.0, height);
     bool whole = true;
     for (int k = 0; k < organiser.PolygonCount(); ++k) {

@@ -8,6 +8,7 @@
 // Vertices are in the tile's east-north-up frame, stored with glTF's y up: x east, y up,
 // z south (-north). Every vertex is placed on the ellipsoid exactly (its own up), so a tile
 // many kilometres wide keeps its buildings on the ground.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -18,15 +19,17 @@
 #include "spatial/rings.h"
 
 // One vertex of a tile's mesh, its attributes side by side as glTF reads them from one
-// interleaved buffer view: the normal as signed bytes (-127..127 for -1..1, as
-// KHR_mesh_quantization reads them) and a byte of padding.
+// interleaved buffer view, which is written from the mesh's own memory: the normal as signed
+// bytes (-127..127 for -1..1, as KHR_mesh_quantization reads them) and a byte of padding.
 struct MeshVertex {
     float position[3];
     std::int8_t normal[4];  // a unit vector times 127, rounded; the fourth is 0
     float featureId;
-    std::uint8_t colour[4];  // RGBA (linear), read only when the tile has vertex colours
 };
-static_assert(sizeof(MeshVertex) == 24, "vertices are packed as glTF reads them");
+static_assert(sizeof(MeshVertex) == 20, "vertices are packed as glTF reads them");
+
+// A vertex's colour, RGBA (linear).
+using VertexColour = std::array<std::uint8_t, 4>;
 
 // A unit vector as MeshVertex keeps normals.
 void QuantiseNormal(const float unit[3], std::int8_t out[4]);
@@ -34,6 +37,7 @@ void QuantiseNormal(const float unit[3], std::int8_t out[4]);
 // The meshes of one tile, and what the tile's bounding region needs to know.
 struct TileMesh {
     std::vector<MeshVertex> vertices;
+    std::vector<VertexColour> colours;   // one per vertex where the tile has vertex colours, else none
     std::vector<std::uint32_t> indices;  // triangles
     // The longitude/latitude box (degrees) and the heights the tile's vertices span; empty
     // (west > east) before the first vertex.
@@ -86,7 +90,7 @@ private:
     std::vector<std::uint32_t> m_triangles;
     std::vector<RoofVertexMix> m_extra;
     float m_featureId = 0.0f;
-    std::uint8_t m_colour[4] = {0, 0, 0, 0};
+    VertexColour m_colour{};
     bool m_withColour = false;
     float m_up[3] = {0.0f, 1.0f, 0.0f};  // the feature's up, glTF axes
 };

@@ -14,8 +14,9 @@ constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 void SinCosOfDifference(double d, double& s, double& c) {
     if (std::abs(d) < 0.05) {
         const double d2 = d * d;
-        s = d * (1.0 - d2 / 6.0 * (1.0 - d2 / 20.0 * (1.0 - d2 / 42.0 * (1.0 - d2 / 72.0))));
-        c = 1.0 - d2 / 2.0 * (1.0 - d2 / 12.0 * (1.0 - d2 / 30.0 * (1.0 - d2 / 56.0 * (1.0 - d2 / 90.0))));
+        // Taylor's coefficients, 1/3! to 1/9! and 1/2! to 1/10!, as products rather than quotients.
+        s = d + d * d2 * (-1.0 / 6 + d2 * (1.0 / 120 + d2 * (-1.0 / 5040 + d2 * (1.0 / 362880))));
+        c = 1.0 + d2 * (-0.5 + d2 * (1.0 / 24 + d2 * (-1.0 / 720 + d2 * (1.0 / 40320 + d2 * (-1.0 / 3628800)))));
     } else {
         s = std::sin(d);
         c = std::cos(d);

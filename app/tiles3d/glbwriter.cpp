@@ -15,8 +15,6 @@ constexpr std::uint32_t kGlbMagic = 0x46546C67;  // "glTF"
 constexpr std::uint32_t kChunkJson = 0x4E4F534A;  // "JSON"
 constexpr std::uint32_t kChunkBin = 0x004E4942;   // "BIN\0"
 constexpr int kArrayBuffer = 34962, kElementArrayBuffer = 34963;
-// A written vertex: 12 bytes of position, 4 of normal, 4 of feature id, 4 of colour if any.
-constexpr std::size_t kWrittenWithoutColour = 20, kWrittenWithColour = 24;
 constexpr int kByte = 5120, kUnsignedByte = 5121, kUnsignedShort = 5123, kUnsignedInt = 5125, kFloat = 5126;
 
 void AppendU32(std::string& out, std::uint32_t value) {
@@ -25,23 +23,23 @@ void AppendU32(std::string& out, std::uint32_t value) {
     out.append(bytes, 4);
 }
 
-// The binary chunk and the JSON of its buffer views, put together view by view.
+// The binary chunk and the JSON of its buffer views, put together view by view: a first view
+// whose bytes the caller writes itself, then views in bin.
 class CBinaryChunk {
 public:
-    explicit CBinaryChunk(std::string& bin) : m_bin(bin) { m_bin.clear(); }
+    // before: the first view's size, at offset 0.
+    CBinaryChunk(std::string& bin, std::size_t before, int target, std::size_t stride) : m_bin(bin), m_before(before) {
+        m_bin.clear();
+        AddViewJson(0, before, target, stride);
+    }
     // Makes room for a view of size bytes, starting on 8 bytes, for the caller to fill at
     // out; its index. target 0: none.
     int AddView(std::size_t size, int target, char*& out, std::size_t stride = 0) {
-        m_bin.append((8 - m_bin.size() % 8) % 8, '\0');
-        if (m_views.size() > 1) m_views += ',';
-        m_views += "{\"buffer\":0,\"byteOffset\":" + std::to_string(m_bin.size()) + ",\"byteLength\":" +
-                   std::to_string(size);
-        if (stride != 0) m_views += ",\"byteStride\":" + std::to_string(stride);
-        if (target != 0) m_views += ",\"target\":" + std::to_string(target);
-        m_views += '}';
+        m_bin.append((8 - Size() % 8) % 8, '\0');
+        AddViewJson(Size(), size, target, stride);
         m_bin.resize(m_bin.size() + size);
         out = m_bin.data() + m_bin.size() - size;
-        return m_count++;
+        return m_count - 1;
     }
     int AddView(const void* data, std::size_t size, int target) {
         char* out = nullptr;
@@ -61,11 +59,26 @@ public:
         }
         return view;
     }
-    std::string& Bin() { return m_bin; }
+    // Pads the chunk to 4 bytes; its whole size.
+    std::size_t Finish() {
+        m_bin.append((4 - Size() % 4) % 4, '\0');
+        return Size();
+    }
     std::string ViewsJson() const { return m_views + ']'; }
 
 private:
+    std::size_t Size() const { return m_before + m_bin.size(); }
+    void AddViewJson(std::size_t offset, std::size_t size, int target, std::size_t stride) {
+        if (m_views.size() > 1) m_views += ',';
+        m_views += "{\"buffer\":0,\"byteOffset\":" + std::to_string(offset) + ",\"byteLength\":" + std::to_string(size);
+        if (stride != 0) m_views += ",\"byteStride\":" + std::to_string(stride);
+        if (target != 0) m_views += ",\"target\":" + std::to_string(target);
+        m_views += '}';
+        ++m_count;
+    }
+
     std::string& m_bin;
+    std::size_t m_before;
     std::string m_views = "[";
     int m_count = 0;
 };
@@ -172,10 +185,25 @@ std::uint8_t LinearFromSrgb(std::uint8_t value) {
 
 void BuildGlb(const TileMesh& mesh, std::size_t featureCount, const PropertyTable& properties, const TileLook& look,
               GlbBytes& glb) {
-    CBinaryChunk chunk(glb.bin);
-    CAccessors accessors;
     const std::size_t vertices = mesh.VertexCount();
-
+    // The vertices interleaved in the first view, as the mesh holds them: position (3 floats),
+    // normal (3 signed bytes, read as -1..1 through KHR_mesh_quantization, and a byte of
+    // padding) and feature id (a float).
+    static_assert(offsetof(MeshVertex, normal) == 12 && offsetof(MeshVertex, featureId) == 16,
+                  "a mesh vertex is laid out as it is written");
+    constexpr std::size_t stride = sizeof(MeshVertex);
+    glb.vertices = std::string_view(reinterpret_cast<const char*>(mesh.vertices.data()), vertices * stride);
+    CBinaryChunk chunk(glb.tail, glb.vertices.size(), kArrayBuffer, stride);
+    CAccessors accessors;
+    const int position = accessors.Add(0, kFloat, vertices, "VEC3", false, PositionBounds(mesh.vertices), 0);
+    const int normal = accessors.Add(0, kByte, vertices, "VEC3", true, std::string(), 12);
+    const int featureId = accessors.Add(0, kFloat, vertices, "SCALAR", false, std::string(), 16);
+    int colour = -1;
+    if (look.vertexColours) {
+        const std::size_t size = mesh.colours.size() * sizeof(VertexColour);
+        colour = accessors.Add(chunk.AddView(mesh.colours.data(), size, kArrayBuffer), kUnsignedByte,
+                               mesh.colours.size(), "VEC4", true);
+    }
     // Indices as 16 bits where the vertices allow.
     int indices;
     if (vertices <= 0xFFFF) {
@@ -185,28 +213,6 @@ void BuildGlb(const TileMesh& mesh, std::size_t featureCount, const PropertyTabl
         indices = accessors.Add(chunk.AddView(mesh.indices.data(), mesh.indices.size() * 4, kElementArrayBuffer),
                                 kUnsignedInt, mesh.indices.size(), "SCALAR");
     }
-    // The vertices interleaved in one view: position (3 floats), normal (3 signed bytes, read
-    // as -1..1 through KHR_mesh_quantization, and a byte of padding), feature id (a float) and,
-    // where the tile has them, colour (4 bytes).
-    const std::size_t stride = look.vertexColours ? kWrittenWithColour : kWrittenWithoutColour;
-    char* out = nullptr;
-    const int view = chunk.AddView(vertices * stride, kArrayBuffer, out, stride);
-    static_assert(offsetof(MeshVertex, normal) == 12 && offsetof(MeshVertex, featureId) == 16 &&
-                      offsetof(MeshVertex, colour) == kWrittenWithoutColour && sizeof(MeshVertex) == kWrittenWithColour,
-                  "a mesh vertex is laid out as it is written");
-    if (stride == sizeof(MeshVertex)) {
-        if (vertices > 0) std::memcpy(out, mesh.vertices.data(), vertices * stride);
-    } else {
-        for (const MeshVertex& v : mesh.vertices) {
-            std::memcpy(out, &v, stride);
-            out += stride;
-        }
-    }
-    const int position = accessors.Add(view, kFloat, vertices, "VEC3", false, PositionBounds(mesh.vertices), 0);
-    const int normal = accessors.Add(view, kByte, vertices, "VEC3", true, std::string(), 12);
-    const int featureId = accessors.Add(view, kFloat, vertices, "SCALAR", false, std::string(), 16);
-    int colour = -1;
-    if (look.vertexColours) colour = accessors.Add(view, kUnsignedByte, vertices, "VEC4", true, std::string(), 20);
 
     std::string classJson, tableJson;
     bool logical = false;
@@ -240,9 +246,8 @@ void BuildGlb(const TileMesh& mesh, std::size_t featureCount, const PropertyTabl
             ",\"metallicFactor\":0,\"roughnessFactor\":1}";
     if (look.translucent) json += ",\"alphaMode\":\"BLEND\"";
     json += "}]";
-    std::string& bin = chunk.Bin();
-    bin.append((4 - bin.size() % 4) % 4, '\0');
-    json += ",\"buffers\":[{\"byteLength\":" + std::to_string(bin.size()) + "}]";
+    const std::size_t binSize = chunk.Finish();
+    json += ",\"buffers\":[{\"byteLength\":" + std::to_string(binSize) + "}]";
     json += ",\"bufferViews\":" + chunk.ViewsJson();
     json += ",\"accessors\":" + accessors.Json() + "}";
     json.append((4 - json.size() % 4) % 4, ' ');
@@ -251,10 +256,10 @@ void BuildGlb(const TileMesh& mesh, std::size_t featureCount, const PropertyTabl
     head.clear();
     AppendU32(head, kGlbMagic);
     AppendU32(head, 2);
-    AppendU32(head, static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + bin.size()));
+    AppendU32(head, static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + binSize));
     AppendU32(head, static_cast<std::uint32_t>(json.size()));
     AppendU32(head, kChunkJson);
     head += json;
-    AppendU32(head, static_cast<std::uint32_t>(bin.size()));
+    AppendU32(head, static_cast<std::uint32_t>(binSize));
     AppendU32(head, kChunkBin);
 }

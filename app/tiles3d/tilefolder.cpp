@@ -175,14 +175,14 @@ bool CTilesetFolder::Open(const std::string& target) {
 }
 
 bool CTilesetFolder::WriteFile(const std::string& name, std::string_view bytes) {
-    return WriteFile(name, bytes, std::string_view());
+    return WriteFile(name, {bytes});
 }
 
-bool CTilesetFolder::WriteFile(const std::string& name, std::string_view head, std::string_view tail) {
+bool CTilesetFolder::WriteFile(const std::string& name, std::initializer_list<std::string_view> pieces) {
     const std::string path = m_temporary + "/" + name;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return Fail(SystemReason(path));
-    for (const std::string_view piece : {head, tail}) {
+    for (const std::string_view piece : pieces) {
         const char* p = piece.data();
         std::size_t left = piece.size();
         while (left > 0) {

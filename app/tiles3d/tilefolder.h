@@ -9,6 +9,7 @@
 // .glb files) is replaced: a folder with anything else in it is refused. A run that was killed
 // leaves its temporary folder behind; the next run to the same folder removes it.
 #include <atomic>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -33,8 +34,8 @@ public:
     // Writes a file of the new tileset; any thread. False (and FailureReason) when it could
     // not be written; the run must then be abandoned.
     bool WriteFile(const std::string& name, std::string_view bytes);
-    // The same, for a file in two pieces, one after the other.
-    bool WriteFile(const std::string& name, std::string_view head, std::string_view tail);
+    // The same, for a file in pieces, one after the other.
+    bool WriteFile(const std::string& name, std::initializer_list<std::string_view> pieces);
     // Puts the new tileset in the folder's place and removes the old one. False with
     // FailureReason when it could not be swapped in; the older tileset is then kept.
     bool Commit();

@@ -168,11 +168,11 @@ void CTilesetWriter::Build(Job& job, Context& context) {
     job.properties.count = count;
     GlbBytes& glb = context.glb;
     BuildGlb(mesh, count, job.properties, m_look, glb);
-    if (!m_folder.WriteFile(plan.contentName, glb.head, glb.bin)) {
+    if (!m_folder.WriteFile(plan.contentName, {glb.head, glb.vertices, glb.tail})) {
         job.notWritten = true;
         return;
     }
-    job.bytes = glb.head.size() + glb.bin.size();
+    job.bytes = glb.Size();
     job.result.hasContent = true;
     job.result.content = Region{mesh.west, mesh.south, mesh.east, mesh.north, mesh.minHeight, mesh.maxHeight};
     // Nothing of the features is needed any more; their memory goes back now.

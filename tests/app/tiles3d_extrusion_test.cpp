@@ -137,8 +137,9 @@ TEST_P(ExtrusionTest, FacesLookOutwardAlongTheirNormals) {
         EXPECT_NEAR(std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]) / 127.0,
                     1.0, 0.01);
         EXPECT_EQ(v.featureId, 3.0f);
-        EXPECT_EQ(v.colour[0], 10);
     }
+    ASSERT_EQ(mesh.colours.size(), mesh.vertices.size());
+    for (const VertexColour& colour : mesh.colours) EXPECT_EQ(colour[0], 10);
 }
 
 TEST_P(ExtrusionTest, TheRegionHoldsTheFootprintAndTheHeights) {

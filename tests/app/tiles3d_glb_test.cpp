@@ -17,8 +17,8 @@ TileMesh TwoTriangles() {
     TileMesh mesh;
     const float p[4][3] = {{0, 0, 0}, {1.5f, 0, 0}, {1.5f, 2, -0.25f}, {0, 2, 0}};
     for (int i = 0; i < 4; ++i) {
-        MeshVertex v{{p[i][0], p[i][1], p[i][2]}, {0, 127, 0, 0}, i < 3 ? 0.0f : 1.0f, {255, 0, 0, 255}};
-        mesh.vertices.push_back(v);
+        mesh.vertices.push_back(MeshVertex{{p[i][0], p[i][1], p[i][2]}, {0, 127, 0, 0}, i < 3 ? 0.0f : 1.0f});
+        mesh.colours.push_back(VertexColour{255, 0, 0, 255});
     }
     mesh.indices = {0, 1, 2, 0, 2, 3};
     return mesh;
@@ -131,7 +131,7 @@ TEST(GlbTest, VertexColoursAndTranslucencyReachTheMaterial) {
 
 TEST(GlbTest, AManyVertexTileHasFullIndices) {
     TileMesh mesh;
-    for (int i = 0; i < 70000; ++i) mesh.vertices.push_back(MeshVertex{{float(i), 0, 0}, {0, 127, 0, 0}, 0, {0, 0, 0, 0}});
+    for (int i = 0; i < 70000; ++i) mesh.vertices.push_back(MeshVertex{{float(i), 0, 0}, {0, 127, 0, 0}, 0});
     mesh.indices = {0, 1, 69999};
     GlbBytes bytes;
     BuildGlb(mesh, 1, PropertyTable(), TileLook(), bytes);
