@@ -37,6 +37,7 @@
 #include "app/sourcenames.h"
 #include "common/fileutil.h"
 #include "common/stopflag.h"
+#include "platform/codepage.h"
 #include "platform/processors.h"
 #include "spatial/records.h"
 #include "spatial/reproject.h"
@@ -542,36 +543,47 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
         if (preparing && !tiled) PostWindowMessage(settings.progress, kPrepareProgressMessage, 100, nullptr);
     }
 
-    // A target ending in tileset.json is a 3D Tiles folder, written on a road of its own.
+    // A target ending in tileset.json is a 3D Tiles folder, written on a road of its own; several
+    // layers are its groups, named as their folders would be.
     if (IsTilesetPath(request.kmlPath)) {
         CTilesetFolder tileset;
-        if (several)
-            return Refuse({ConversionOutcome::NotAccessed,
-                           request.kmlPath + ": a tileset holds one layer; name a .kml or .kmz target for several"},
-                          sink);
         if (!tileset.Open(request.kmlPath))
             return Refuse({ConversionOutcome::NotAccessed, tileset.FailureReason()}, sink);
         if (late) return Refuse(*late, sink);
         const ConversionSettings& settings = *first.reading.settings;
+        TilesetSources sources;
+        sources.styles = &styles;
+        for (const auto& layer : layers) {
+            std::string name;
+            if (several) AppendAnsiAsUtf8(layer->name, name);
+            sources.layers.push_back(
+                TilesetLayer{name, &*layer->reading.settings, layer->set, layer->records, layer->Transform()});
+        }
         TilesetReport report;
         const ConversionOutcome written =
-            WriteTileset(tileset, settings, TilesetSources{first.set, first.records, first.Transform(), &styles},
-                         CThreadBudget::ForThisProcess().Workers(), report);
+            WriteTileset(tileset, settings, sources, CThreadBudget::ForThisProcess().Workers(), report);
         switch (written) {
             case ConversionOutcome::Written: break;
             case ConversionOutcome::Cancelled: return Refuse(Cancelled(settings.outputPath), sink);
-            case ConversionOutcome::NotTransformed:
-                return Refuse({written, first.paths.prj + ": a vertex has no longitude and latitude in WGS 84 (" +
-                                            first.transform.SystemName() + ")"},
+            case ConversionOutcome::NotTransformed: {
+                const RunLayer& failed = *layers[static_cast<std::size_t>(std::max(report.failedLayer, 0))];
+                return Refuse({written, failed.paths.prj + ": a vertex has no longitude and latitude in WGS 84 (" +
+                                            failed.transform.SystemName() + ")"},
                               sink);
+            }
             default: return Refuse({written, report.reason}, sink);
         }
-        CLeftOutLog leftOut = first.sources.layer->GetLeftOut();
-        leftOut.Merge(report.leftOut);
-        if (leftOut.Count() > 0) sink.ShowWarning(LeftOutWarning(leftOut));
-        if (first.set->GetCount() == 0 && leftOut.Count() == 0) sink.ShowWarning(warning::kNoFeatures);
-        if (report.noNumbers.Count() > 0) sink.ShowWarning(NoNumberWarning(report.noNumbers, request.fieldName));
-        if (report.grounded.Count() > 0) sink.ShowWarning(GroundedWarning(report.grounded));
+        for (std::size_t k = 0; k < layers.size(); ++k) {
+            const RunLayer& layer = *layers[k];
+            const TilesetLayerReport& own = report.layers[k];
+            CLayerSink layerSink(sink, several ? layer.name + ": " : std::string());
+            CLeftOutLog leftOut = layer.sources.layer->GetLeftOut();
+            leftOut.Merge(own.leftOut);
+            if (leftOut.Count() > 0) layerSink.ShowWarning(LeftOutWarning(leftOut));
+            if (layer.set->GetCount() == 0 && leftOut.Count() == 0) layerSink.ShowWarning(warning::kNoFeatures);
+            if (own.noNumbers.Count() > 0) layerSink.ShowWarning(NoNumberWarning(own.noNumbers, request.fieldName));
+            if (own.grounded.Count() > 0) layerSink.ShowWarning(GroundedWarning(own.grounded));
+        }
         return ConversionOutcome::Written;
     }
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Renders a 3D Tiles tileset on a 3D globe, offline, into a PNG, and prints the properties of
-# the building CesiumJS picks in the middle of the picture (JSON, on standard output):
+# the building CesiumJS picks in the middle of the picture (JSON, on standard output; for a
+# tileset of several layers, its layer's name and a picked building of each layer too):
 #   bash scripts/render-tileset.sh DIR/tileset.json OUT.png
 # CesiumJS (pinned in docs/globe/package-lock.json) runs in headless Chromium with software
 # WebGL; the page and the tileset come from a server on 127.0.0.1. There is no imagery, no
 # terrain and no ion: the globe is one plain colour. Installs Chromium and CesiumJS if missing.
-# Fails when CesiumJS cannot load the tileset or picks no building with properties.
+# Fails when CesiumJS cannot load the tileset or picks no building with properties (of each
+# layer, when it has several).
 # Environment: WIDTH, HEIGHT (pixels, default 1280x800), HEADING, PITCH (degrees, default 30
 # and -45), RANGE (distance as a multiple of the fitted view's, default 1), TIMEOUT (seconds
 # the page may take, default 180).
@@ -105,5 +107,9 @@ pngquant --force --quality=70-95 --speed 1 --output "$out" "$root/site/shot.png"
 echo "render-tileset: wrote $out ($(stat -c %s "$out") bytes)"
 if [ "$picked" = null ] || ! grep -q '"properties":{"' <<<"$picked"; then
   echo "render-tileset: CesiumJS picked no building with properties" >&2
+  exit 1
+fi
+if grep -q '"missing":\["' <<<"$picked"; then
+  echo "render-tileset: CesiumJS picked no building of some layer" >&2
   exit 1
 fi

@@ -286,7 +286,8 @@ const std::vector<CliCommand>& CliCommands() {
           "Several shapefiles (SHP... KML), or a FOLDER of them",
           "(FOLDER KML, by name; those of no polygons left out with a",
           "warning), go into one document, each layer a Folder named after",
-          "its file; the options apply to every layer.",
+          "its file (in a tileset, a group of that name); the options apply",
+          "to every layer.",
           "Every polygon stands at the",
           "fixed height, or with --field at that attribute's value times",
           "the scale. An existing KML is replaced only when the new",
@@ -326,8 +327,6 @@ const std::vector<CliCommand>& CliCommands() {
                  if (!IsShapefileName(l.paths[i]))
                      return l.paths[i] + " is no shapefile (.shp): convert takes SHP... or a FOLDER, then one target";
              }
-             if (l.paths.size() > 2 && IsTilesetPath(target))
-                 return std::string("several layers need a KML or KMZ target: a 3D Tiles tileset holds one");
              if (l.request.tiles && !IsKmzPath(target))
                  return std::string("--tiles needs a .kmz target, an archive to hold the tiles");
              if (!l.request.timeField.empty() && IsTilesetPath(target))

@@ -36,26 +36,33 @@ Rgba RgbaFromKml(const std::string& kml) {
     return Rgba{byte(6), byte(4), byte(2), byte(0)};
 }
 
-std::string ContentName(const Tile& tile) {
-    return std::to_string(tile.level) + "_" + std::to_string(tile.x) + "_" + std::to_string(tile.y) + ".glb";
+// "L_X_Y.glb", or with several layers "L_X_Y-K.glb" for layer K's buildings in the tile.
+std::string ContentName(const Tile& tile, int layer) {
+    std::string name = std::to_string(tile.level) + "_" + std::to_string(tile.x) + "_" + std::to_string(tile.y);
+    if (layer >= 0) name += "-" + std::to_string(layer);
+    return name + ".glb";
 }
 
 }  // namespace
 
 ConversionOutcome WriteTileset(CTilesetFolder& folder, const ConversionSettings& settings,
                                const TilesetSources& sources, unsigned workers, TilesetReport& report) {
-    CGeometrySet& set = *sources.set;
-    CRecordSet* records = sources.records;
+    const std::vector<TilesetLayer>& layers = sources.layers;
+    const bool several = layers.size() > 1;
     CPolygonStyles& styles = *sources.styles;
     const bool fieldMode = settings.height.mode == HeightMode::Field;
+    report.layers.assign(layers.size(), TilesetLayerReport());
 
-    CFeatureProperties properties;
-    if (records) {
-        properties.Prepare(*records, *settings.decoder, settings.text.nameField, settings.text.descriptionField,
-                           settings.text.attributes ? settings.text.attributeFields : std::vector<int>());
+    // What a picked building shows, from its own layer's table (layers may have other fields).
+    std::vector<CFeatureProperties> properties(layers.size());
+    for (std::size_t k = 0; k < layers.size(); ++k) {
+        const TilesetLayer& layer = layers[k];
+        if (!layer.records) continue;
+        const ConversionSettings& own = *layer.settings;
+        properties[k].Prepare(*layer.records, *own.decoder, own.text.nameField, own.text.descriptionField,
+                              own.text.attributes ? own.text.attributeFields : std::vector<int>());
     }
     const bool byField = styles.ByField();
-    const bool rowWanted = properties.Active() || byField;
 
     // One colour for every building, or a colour per class written per vertex.
     TileLook look;
@@ -72,25 +79,35 @@ ConversionOutcome WriteTileset(CTilesetFolder& folder, const ConversionSettings&
         classColours.push_back(rgba);
     }
     if (byField) std::fill(std::begin(look.colour), std::end(look.colour), std::uint8_t{0xFF});
-    // The class of a feature from the style the KML document would give it ("#style3").
-    auto classColour = [&](const CAttributeRecord* record, std::uint8_t out[4]) {
-        const std::string_view url = styles.StyleUrlFor(record);
+    // The class of a feature of a layer from the style the KML document would give it ("#style3").
+    auto classColour = [&](const CAttributeRecord* record, std::size_t layer, std::uint8_t out[4]) {
+        const std::string_view url = styles.StyleUrlFor(record, layer);
         const std::size_t digits = url.find_first_of("0123456789");
         std::size_t entry = classColours.size();
         if (digits != std::string_view::npos) std::from_chars(url.data() + digits, url.data() + url.size(), entry);
         if (entry < classColours.size()) std::copy(classColours[entry].begin(), classColours[entry].end(), out);
     };
 
-    const TilePlan plan = PlanTiles(set, records, settings.height, kTilesetFeaturesPerTile, RingLayout::Organised,
-                                    sources.transform, workers, &report.noNumbers,
-                                    settings.progress);
-    if (plan.notTransformed) return ConversionOutcome::NotTransformed;
+    // One quadtree over every layer's features.
+    std::vector<PlanLayer> planLayers;
+    for (std::size_t k = 0; k < layers.size(); ++k) {
+        const TilesetLayer& layer = layers[k];
+        planLayers.push_back(
+            {layer.set, layer.records, &layer.settings->height, layer.transform, &report.layers[k].noNumbers});
+    }
+    const TilePlan plan =
+        PlanTiles(planLayers, kTilesetFeaturesPerTile, RingLayout::Organised, workers, settings.progress);
+    if (plan.notTransformed) {
+        report.failedLayer = plan.failedLayer;
+        return ConversionOutcome::NotTransformed;
+    }
     std::vector<TilesetPlanTile> tiles(plan.tiles.size());
     for (std::size_t t = 0; t < plan.tiles.size(); ++t)
-        tiles[t] = TilesetPlanTile{plan.tiles[t].box, plan.tiles[t].children, ContentName(plan.tiles[t])};
+        tiles[t] = TilesetPlanTile{plan.tiles[t].box, plan.tiles[t].children};
 
     // The writing's progress: the share of the features handed to the tiles, posted as it grows.
-    const std::int64_t total = set.GetCount();
+    std::int64_t total = 0;
+    for (const TilesetLayer& layer : layers) total += layer.set->GetCount();
     std::int64_t handed = 0, posted = 0;
     auto postProgress = [&](std::int64_t percent) {
         if (percent <= posted) return;
@@ -98,54 +115,79 @@ ConversionOutcome WriteTileset(CTilesetFolder& folder, const ConversionSettings&
         posted = percent;
     };
 
-    const CFieldHeight heights(records, settings.height.field, settings.height.scale);
-    std::vector<std::pair<int, const char*>> grounded;
+    std::vector<CFieldHeight> heights;
+    std::vector<const CWgs84Transform*> transforms;
+    std::vector<std::string> groups;
+    for (const TilesetLayer& layer : layers) {
+        heights.emplace_back(layer.records, layer.settings->height.field, settings.height.scale);
+        transforms.push_back(layer.transform);
+        if (several) groups.push_back(layer.name);
+    }
+    std::vector<std::vector<std::pair<int, const char*>>> grounded(layers.size());
     bool cancelled = false;
     CTilesetWriter::Result result = CTilesetWriter::Result::Written;
     {
-        CTilesetWriter writer(folder, std::move(tiles), sources.transform, look, workers);
+        CTilesetWriter writer(folder, std::move(tiles), std::move(transforms), look, workers, std::move(groups));
         for (std::size_t t = 0; t < plan.tiles.size() && !cancelled; ++t) {
-            std::vector<TilesetFeature> features;
-            features.reserve(plan.tiles[t].features.size());
-            PropertyTable table = properties.EmptyTable();
-            for (const int index : plan.tiles[t].features) {
-                if (StopRequested(settings.stop)) {
-                    cancelled = true;
-                    break;
-                }
-                const std::size_t place = static_cast<std::size_t>(index);
-                TilesetFeature feature;
-                feature.geometry = plan.features[place];
-                const int id = feature.geometry->GetId();
-                auto* record = rowWanted && records ? static_cast<CAttributeRecord*>(records->GetById(id)) : nullptr;
-                feature.height = settings.height.fixed;
-                if (fieldMode) {
-                    feature.height = place < plan.heights.size() ? plan.heights[place]
-                                     : rowWanted                 ? heights.OfRow(record)
-                                                                 : heights.OfFeature(id);
-                    if (!std::isfinite(feature.height)) {
-                        grounded.emplace_back(id, nullptr);
-                        feature.height = 0.0;
+            // A tile's features come layer by layer: one content for each layer's run of them.
+            const std::vector<int>& indexes = plan.tiles[t].features;
+            std::size_t i = 0;
+            while (i < indexes.size() && !cancelled) {
+                const std::size_t k = static_cast<std::size_t>(plan.layers[static_cast<std::size_t>(indexes[i])]);
+                const TilesetLayer& layer = layers[k];
+                CRecordSet* records = layer.records;
+                const bool rowWanted = properties[k].Active() || byField;
+                std::vector<TilesetFeature> features;
+                features.reserve(indexes.size() - i);
+                PropertyTable table = properties[k].EmptyTable();
+                for (; i < indexes.size(); ++i) {
+                    const std::size_t place = static_cast<std::size_t>(indexes[i]);
+                    if (static_cast<std::size_t>(plan.layers[place]) != k) break;
+                    if (StopRequested(settings.stop)) {
+                        cancelled = true;
+                        break;
                     }
+                    TilesetFeature feature;
+                    feature.geometry = plan.features[place];
+                    const int id = feature.geometry->GetId();
+                    auto* record =
+                        rowWanted && records ? static_cast<CAttributeRecord*>(records->GetById(id)) : nullptr;
+                    feature.height = settings.height.fixed;
+                    if (fieldMode) {
+                        feature.height = place < plan.heights.size() ? plan.heights[place]
+                                         : rowWanted                 ? heights[k].OfRow(record)
+                                                                     : heights[k].OfFeature(id);
+                        if (!std::isfinite(feature.height)) {
+                            grounded[k].emplace_back(id, nullptr);
+                            feature.height = 0.0;
+                        }
+                    }
+                    if (byField) classColour(record, k, feature.colour);
+                    if (properties[k].Active()) properties[k].Append(record, table);
+                    features.push_back(feature);
                 }
-                if (byField) classColour(record, feature.colour);
-                if (properties.Active()) properties.Append(record, table);
-                features.push_back(feature);
+                if (cancelled) break;
+                handed += static_cast<std::int64_t>(features.size());
+                const int group = several ? static_cast<int>(k) : -1;
+                writer.AddTile(static_cast<int>(t), ContentName(plan.tiles[t], group), group, std::move(features),
+                               std::move(table));
+                // The last share waits for every tile to be written.
+                if (total > 0 && handed < total) postProgress(handed * 100 / total);
             }
-            if (cancelled) break;
-            handed += static_cast<std::int64_t>(features.size());
-            writer.AddTile(static_cast<int>(t), std::move(features), std::move(table));
-            // The last share waits for every tile to be written.
-            if (total > 0 && handed < total) postProgress(handed * 100 / total);
         }
         result = writer.Finish();
         if (!cancelled && result == CTilesetWriter::Result::Written) postProgress(100);
-        for (const auto& [record, reason] : writer.LeftOut()) report.leftOut.Add(record, reason);
+        if (result == CTilesetWriter::Result::NotTransformed) report.failedLayer = writer.FailedLayer();
         // With the features the plan left out.
-        report.leftOut.Merge(plan.leftOut);
+        for (std::size_t k = 0; k < layers.size(); ++k) {
+            for (const auto& [record, reason] : writer.LeftOut(k)) report.layers[k].leftOut.Add(record, reason);
+            report.layers[k].leftOut.Merge(plan.layerLeftOut[k]);
+        }
     }
-    std::sort(grounded.begin(), grounded.end());
-    for (const auto& [record, reason] : grounded) report.grounded.Add(record, reason);
+    for (std::size_t k = 0; k < layers.size(); ++k) {
+        std::sort(grounded[k].begin(), grounded[k].end());
+        for (const auto& [record, reason] : grounded[k]) report.layers[k].grounded.Add(record, reason);
+    }
     if (cancelled) {
         folder.Abandon();
         return ConversionOutcome::Cancelled;

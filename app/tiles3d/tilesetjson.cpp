@@ -1,6 +1,8 @@
 #include "app/tiles3d/tilesetjson.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
 
 #include "app/tiles3d/jsontext.h"
 
@@ -34,13 +36,20 @@ void AppendTile(std::string& json, const std::vector<TilesetTile>& tiles, int in
         }
         json += ']';
     }
-    if (!tile.contentUri.empty()) {
-        json += ",\"content\":{\"uri\":";
-        AppendJsonString(json, tile.contentUri);
+    // One content as "content", several as "contents" (each a layer of its own).
+    const bool several = tile.contents.size() > 1;
+    if (!tile.contents.empty()) json += several ? ",\"contents\":[" : ",\"content\":";
+    for (std::size_t c = 0; c < tile.contents.size(); ++c) {
+        const TilesetContent& content = tile.contents[c];
+        if (c > 0) json += ',';
+        json += "{\"uri\":";
+        AppendJsonString(json, content.uri);
         json += ",\"boundingVolume\":";
-        AppendRegion(json, tile.contentBounds);
+        AppendRegion(json, content.bounds);
+        if (content.group >= 0) json += ",\"group\":" + std::to_string(content.group);
         json += '}';
     }
+    if (several) json += ']';
     if (!tile.children.empty()) {
         json += ",\"children\":[";
         for (std::size_t c = 0; c < tile.children.size(); ++c) {
@@ -63,8 +72,22 @@ void Region::Join(const Region& other) {
     maxHeight = std::max(maxHeight, other.maxHeight);
 }
 
-std::string TilesetJson(const std::vector<TilesetTile>& tiles, double geometricError) {
-    std::string json = "{\"asset\":{\"version\":\"1.1\",\"generator\":\"Vantrel\"},\"geometricError\":";
+std::string TilesetJson(const std::vector<TilesetTile>& tiles, double geometricError,
+                        const std::vector<std::string>& groups) {
+    std::string json = "{\"asset\":{\"version\":\"1.1\",\"generator\":\"Vantrel\"}";
+    if (!groups.empty()) {
+        // The layers: a class with the layer's name, and one group of it per layer.
+        json += ",\"schema\":{\"id\":\"vantrel\",\"classes\":{\"layer\":{\"name\":\"Layer\",\"properties\":"
+                "{\"name\":{\"type\":\"STRING\",\"semantic\":\"NAME\"}}}}},\"groups\":[";
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            if (g > 0) json += ',';
+            json += "{\"class\":\"layer\",\"properties\":{\"name\":";
+            AppendJsonString(json, groups[g]);
+            json += "}}";
+        }
+        json += ']';
+    }
+    json += ",\"geometricError\":";
     AppendJsonNumber(json, geometricError);
     json += ",\"root\":";
     if (!tiles.empty()) AppendTile(json, tiles, 0, true);

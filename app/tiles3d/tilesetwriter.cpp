@@ -25,10 +25,14 @@ constexpr const char* kNoRing = "no ring has three vertices";
 
 struct CTilesetWriter::Job {
     int tile = -1;
+    std::string name;  // the content's
+    int group = -1;
     std::vector<TilesetFeature> features;
     PropertyTable properties;
-    // What building it gave.
-    TileResult result;
+    // What building it gave: the content, when anything was drawn.
+    bool hasContent = false;
+    Region content;
+    double largest = 0.0;
     std::vector<std::pair<int, const char*>> leftOut;
     bool notTransformed = false;
     bool notWritten = false;
@@ -36,7 +40,7 @@ struct CTilesetWriter::Job {
 };
 
 struct CTilesetWriter::Context {
-    std::unique_ptr<CWgs84Transform> transform;  // this thread's copy
+    std::vector<std::unique_ptr<CWgs84Transform>> transforms;  // this thread's copies, by layer
     CoordinateBuffer buffer;
     CoordinateBuffer projected;
     CRingOrganiser organiser;
@@ -54,13 +58,22 @@ struct CTilesetWriter::Work {
 };
 
 CTilesetWriter::CTilesetWriter(CTilesetFolder& folder, std::vector<TilesetPlanTile> tiles,
-                               const CWgs84Transform* transform, const TileLook& look, unsigned workers)
-    : m_folder(folder), m_plan(std::move(tiles)), m_transform(transform), m_look(look), m_results(m_plan.size()) {
+                               std::vector<const CWgs84Transform*> transforms, const TileLook& look,
+                               unsigned workers, std::vector<std::string> groups)
+    : m_folder(folder),
+      m_plan(std::move(tiles)),
+      m_transforms(std::move(transforms)),
+      m_look(look),
+      m_groups(std::move(groups)),
+      m_results(m_plan.size()) {
+    if (m_transforms.empty()) m_transforms.push_back(nullptr);
+    m_leftOut.resize(m_transforms.size());
     m_work = std::make_unique<Work>(
         workers, static_cast<std::size_t>(workers) * 2 + 2,
         [this]() {
             Context context;
-            if (m_transform) context.transform = m_transform->Clone();
+            for (const CWgs84Transform* transform : m_transforms)
+                context.transforms.push_back(transform ? transform->Clone() : nullptr);
             return context;
         },
         [this](Job& job, Context& context) { Build(job, context); }, [this](Job& job) { Deliver(job); });
@@ -68,12 +81,17 @@ CTilesetWriter::CTilesetWriter(CTilesetFolder& folder, std::vector<TilesetPlanTi
 
 CTilesetWriter::~CTilesetWriter() = default;
 
-void CTilesetWriter::AddTile(int t, std::vector<TilesetFeature> features, PropertyTable properties) {
+void CTilesetWriter::AddTile(int t, std::string name, int group, std::vector<TilesetFeature> features,
+                             PropertyTable properties) {
     Job& job = m_work->work.Next();
     job.tile = t;
+    job.name = std::move(name);
+    job.group = group;
     job.features = std::move(features);
     job.properties = std::move(properties);
-    job.result = TileResult();
+    job.hasContent = false;
+    job.content = Region();
+    job.largest = 0.0;
     job.leftOut.clear();
     job.notTransformed = false;
     job.notWritten = false;
@@ -85,8 +103,9 @@ void CTilesetWriter::Build(Job& job, Context& context) {
     const TilesetPlanTile& plan = m_plan[static_cast<std::size_t>(job.tile)];
     const CEnuFrame frame = FrameOf(plan.box);
     // Each thread transforms through a copy of its own; one that could not be made stops the run.
-    CWgs84Transform* transform = context.transform.get();
-    if (m_transform && !transform) {
+    const std::size_t layer = job.group < 0 ? 0 : static_cast<std::size_t>(job.group);
+    CWgs84Transform* transform = context.transforms[layer].get();
+    if (m_transforms[layer] && !transform) {
         job.notTransformed = true;
         return;
     }
@@ -147,7 +166,7 @@ void CTilesetWriter::Build(Job& job, Context& context) {
         drawn[i] = 1;
         const double width = (east - west) * kMetresPerDegree * std::cos((south + north) / 2.0 * 3.14159265358979323846 / 180.0);
         const double depth = (north - south) * kMetresPerDegree;
-        job.result.largest = std::max(job.result.largest, std::max(std::hypot(width, depth), std::abs(feature.height)));
+        job.largest = std::max(job.largest, std::max(std::hypot(width, depth), std::abs(feature.height)));
     }
     if (mesh.Empty()) return;
     // The rows of the features drawn, in the order of their ids.
@@ -168,30 +187,36 @@ void CTilesetWriter::Build(Job& job, Context& context) {
     job.properties.count = count;
     GlbBytes& glb = context.glb;
     BuildGlb(mesh, count, job.properties, m_look, glb);
-    if (!m_folder.WriteFile(plan.contentName, {glb.head, glb.vertices, glb.tail})) {
+    if (!m_folder.WriteFile(job.name, {glb.head, glb.vertices, glb.tail})) {
         job.notWritten = true;
         return;
     }
     job.bytes = glb.Size();
-    job.result.hasContent = true;
-    job.result.content = Region{mesh.west, mesh.south, mesh.east, mesh.north, mesh.minHeight, mesh.maxHeight};
+    job.hasContent = true;
+    job.content = Region{mesh.west, mesh.south, mesh.east, mesh.north, mesh.minHeight, mesh.maxHeight};
     // Nothing of the features is needed any more; their memory goes back now.
     job.features = std::vector<TilesetFeature>();
     job.properties = PropertyTable();
 }
 
 void CTilesetWriter::Deliver(Job& job) {
-    m_results[static_cast<std::size_t>(job.tile)] = job.result;
-    m_leftOut.insert(m_leftOut.end(), job.leftOut.begin(), job.leftOut.end());
-    if (job.notTransformed) m_notTransformed = true;
+    TileResult& result = m_results[static_cast<std::size_t>(job.tile)];
+    if (job.hasContent) result.contents.push_back(TilesetContent{job.name, job.content, job.group});
+    result.largest = std::max(result.largest, job.largest);
+    const std::size_t layer = job.group < 0 ? 0 : static_cast<std::size_t>(job.group);
+    m_leftOut[layer].insert(m_leftOut[layer].end(), job.leftOut.begin(), job.leftOut.end());
+    if (job.notTransformed && !m_notTransformed) {
+        m_notTransformed = true;
+        m_failedLayer = static_cast<int>(layer);
+    }
     if (job.notWritten) m_notWritten = true;
     m_contentBytes += job.bytes;
-    if (job.result.hasContent) ++m_contentTiles;
+    if (job.hasContent && result.contents.size() == 1) ++m_contentTiles;
 }
 
 CTilesetWriter::Result CTilesetWriter::Finish() {
     m_work->work.Finish();
-    std::sort(m_leftOut.begin(), m_leftOut.end());
+    for (auto& leftOut : m_leftOut) std::sort(leftOut.begin(), leftOut.end());
     if (m_notTransformed) return Result::NotTransformed;
     if (m_notWritten) return Result::NotWritten;
 
@@ -204,12 +229,15 @@ CTilesetWriter::Result CTilesetWriter::Finish() {
     for (std::size_t t = n; t-- > 0;) {
         TilesetTile& tile = tiles[t];
         const TileResult& result = m_results[t];
-        if (result.hasContent) {
-            tile.contentUri = m_plan[t].contentName;
-            tile.contentBounds = result.content;
-            tile.bounds = result.content;
-            filled[t] = true;
+        for (const TilesetContent& content : result.contents) {
+            if (filled[t]) {
+                tile.bounds.Join(content.bounds);
+            } else {
+                tile.bounds = content.bounds;
+                filled[t] = true;
+            }
         }
+        tile.contents = result.contents;
         below[t] = result.largest;
         double error = 0.0;
         for (const int c : m_plan[t].children) {
@@ -245,7 +273,7 @@ CTilesetWriter::Result CTilesetWriter::Finish() {
     }
     // Showing nothing at all misses the largest feature of the layer, and the root's own.
     const double tilesetError = std::max(below[0], tiles[0].geometricError);
-    if (!m_folder.WriteFile(m_folder.TilesetName(), TilesetJson(tiles, std::max(tilesetError, 1.0))))
+    if (!m_folder.WriteFile(m_folder.TilesetName(), TilesetJson(tiles, std::max(tilesetError, 1.0), m_groups)))
         return Result::NotWritten;
     return Result::Written;
 }

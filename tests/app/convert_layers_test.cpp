@@ -149,10 +149,15 @@ TEST(ConvertLayers, ALayerThatLacksAFieldNamedFailsTheRunNamingIt) {
         const char* what;
         ConversionOutcome outcome;
     };
+    struct Target {
+        const char* path;
+        const char* written;  // what the target would make
+    };
     for (const Case& c : {Case{"height", ConversionOutcome::FieldNotFound},
-                          Case{"colour", ConversionOutcome::AttributeFieldNotFound}}) {
-        SCOPED_TRACE(c.what);
-        ConversionRequest r = Request(dir, "city.kml");
+                          Case{"colour", ConversionOutcome::AttributeFieldNotFound}})
+    for (const Target& target : {Target{"city.kml", "city.kml"}, Target{"city/tileset.json", "city"}}) {
+        SCOPED_TRACE(std::string(c.what) + " into " + target.path);
+        ConversionRequest r = Request(dir, target.path);
         r.layerPaths = {dir.File("a.shp"), dir.File("b.shp")};
         r.shpPath = r.layerPaths[0];
         if (c.outcome == ConversionOutcome::FieldNotFound) {
@@ -164,7 +169,7 @@ TEST(ConvertLayers, ALayerThatLacksAFieldNamedFailsTheRunNamingIt) {
         RecordingSink sink;
         EXPECT_EQ(RunConversion(r, sink), c.outcome);
         EXPECT_EQ(sink.reasons, std::vector<std::string>{dir.File("b.dbf") + ": no field named H"});
-        EXPECT_FALSE(PathExists(dir.File("city.kml")));
+        EXPECT_FALSE(PathExists(dir.File(target.written)));
         EXPECT_EQ(ListFolder(dir.Path()).size(), 6u) << "no temporary file left";
     }
 }

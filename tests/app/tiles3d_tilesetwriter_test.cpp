@@ -75,13 +75,12 @@ TEST_F(TilesetWriterTest, TilesNestAndErrorsFallToZeroAtTheLeaves) {
     ASSERT_GT(plan.size(), 1u);
     std::vector<TilesetPlanTile> tiles;
     for (const Tile& t : plan)
-        tiles.push_back(TilesetPlanTile{t.box, t.children,
-                                        std::to_string(t.level) + "_" + std::to_string(t.x) + "_" + std::to_string(t.y) + ".glb"});
+        tiles.push_back(TilesetPlanTile{t.box, t.children});
 
     CTilesetFolder folder;
     ASSERT_TRUE(folder.Open(dir.File("out/tileset.json"))) << folder.FailureReason();
     {
-        CTilesetWriter writer(folder, tiles, nullptr, TileLook(), 2);
+        CTilesetWriter writer(folder, tiles, {nullptr}, TileLook(), 2);
         for (std::size_t t = 0; t < plan.size(); ++t) {
             std::vector<TilesetFeature> content;
             PropertyTable table;
@@ -94,7 +93,10 @@ TEST_F(TilesetWriterTest, TilesNestAndErrorsFallToZeroAtTheLeaves) {
                 table.columns[0].Add(std::to_string(f.geometry->GetId()), true);
                 ++table.count;
             }
-            writer.AddTile(static_cast<int>(t), std::move(content), std::move(table));
+            const Tile& p = plan[t];
+            writer.AddTile(static_cast<int>(t),
+                           std::to_string(p.level) + "_" + std::to_string(p.x) + "_" + std::to_string(p.y) + ".glb", -1,
+                           std::move(content), std::move(table));
         }
         ASSERT_EQ(writer.Finish(), CTilesetWriter::Result::Written);
         EXPECT_TRUE(writer.LeftOut().empty());
