@@ -39,6 +39,7 @@
 #include "common/stopflag.h"
 #include "platform/codepage.h"
 #include "platform/processors.h"
+#include "spatial/backgroundload.h"
 #include "spatial/records.h"
 #include "spatial/reproject.h"
 #include "spatial/shapefilepaths.h"
@@ -87,7 +88,21 @@ struct RunLayer {
     CFeatureText featureText;
     CLeftOutLog noDates;
     WritingReport report;
+    // The layer's records read while the document is written, when they are; gone before
+    // the sources it reads.
+    std::unique_ptr<CBackgroundLoad> loading;
     CWgs84Transform* Transform() { return transform.Active() ? &transform : nullptr; }
+    // The next feature of the set, waiting for it while the layer is still read.
+    CFeature* NextFeature(FeatureCursor& cursor) { return loading ? loading->Next(cursor) : set->Next(cursor); }
+    // Ends the reading of the layer: the set is then whole (a reading that memory ran out
+    // for throws std::bad_alloc here).
+    void FinishLoading() {
+        if (loading) loading->Finish();
+    }
+    // The features the writing is to meet: the set's, or while it is read, the file's records.
+    int ExpectedFeatures() const {
+        return loading ? sources.layer->GetShapeCount() : set->GetCount();
+    }
 };
 using RunLayers = std::vector<std::unique_ptr<RunLayer>>;
 
@@ -108,7 +123,7 @@ ConversionOutcome WriteDocument(IByteSink& out, RunLayers& layers, const Convers
     std::string before, data;
     double height = settings.height.fixed;
     int total = 0;
-    for (const auto& layer : layers) total += layer->set->GetCount();
+    for (const auto& layer : layers) total += layer->ExpectedFeatures();
     CProgressPoster progress(settings.progress, kWriteProgressMessage, total);
 
     // The layer being written, and the writers: placemarks are formatted on workers where the
@@ -192,11 +207,15 @@ ConversionOutcome WriteDocument(IByteSink& out, RunLayers& layers, const Convers
         for (std::size_t k = 0; k < layers.size(); ++k) {
             current = k;
             if (several) document.BeginFolder(layers[k]->name);
-            CGeometrySet& set = *layers[k]->set;
-            FeatureCursor cursor = set.Begin();
-            while (CFeature* feature = set.Next(cursor)) {
+            FeatureCursor cursor = layers[k]->set->Begin();
+            while (CFeature* feature = layers[k]->NextFeature(cursor)) {
                 if (StopRequested(settings.stop)) return ConversionOutcome::Cancelled;
                 if (!writeFeature(static_cast<CGeometry&>(*feature), nullptr)) return notTransformed();
+            }
+            // A reading stopped before the end leaves the layer short: the run is cancelled.
+            if (layers[k]->loading) {
+                layers[k]->FinishLoading();
+                if (StopRequested(settings.stop)) return ConversionOutcome::Cancelled;
             }
             if (!finishPipeline()) return notTransformed();
             if (several) document.EndFolder();
@@ -386,14 +405,26 @@ std::vector<std::string> FolderLayers(const std::string& folder) {
 // what its placemarks carry. The refusal that ends the run, or nothing; a late one stays in
 // the layer's reading, to be shown once the output is known to open.
 std::optional<Refusal> OpenLayer(RunLayer& layer, const ConversionRequest& request, const NumberReading& numbers,
-                                 bool* stop, const std::string& schemaId, IMessageSink& sink) {
+                                 bool* stop, const std::string& schemaId, bool inBackground, IMessageSink& sink) {
     const ShapefilePaths& paths = layer.paths;
     RunSources& sources = layer.sources;
     sources.layer = std::make_unique<CShapeLayer>(kShapeLayerName, paths.shp);
     sources.layer->Open(stop, request.progress, true);
-    // The whole layer is read: Load takes no extent, so it gets an all-zero one.
-    const GeoRect noExtent;
-    sources.layer->Load(&noExtent, stop, request.progress, true);
+    // A polygon layer of many records written as one document is read while the writing goes
+    // on: the writer waits for each feature that is not read yet, and reading and writing
+    // share the processors (the reading takes half of the threads, its own among them; the
+    // writing starts its own beside them). With one processor there is nothing to overlap, and
+    // a small layer is read in less time than a thread takes to start: the whole layer is read
+    // here then (Load takes no extent, so it gets an all-zero one).
+    const auto* opened = static_cast<const CGeometrySet*>(sources.layer->GetContent());
+    const unsigned workers = CThreadBudget::ForThisProcess().Workers();
+    if (inBackground && workers > 0 && opened && opened->GetGeometryKind() == kGeometryPolygon &&
+        sources.layer->GetShapeCount() >= kPipelineFrom) {
+        layer.loading = std::make_unique<CBackgroundLoad>(*sources.layer, stop, (workers + 2) / 2);
+    } else {
+        const GeoRect noExtent;
+        sources.layer->Load(&noExtent, stop, request.progress, true);
+    }
     if (StopRequested(stop)) return Cancelled(request.kmlPath);
 
     // The writing asks for each feature's row once, in turn: the table keeps the current row
@@ -401,8 +432,9 @@ std::optional<Refusal> OpenLayer(RunLayer& layer, const ConversionRequest& reque
     sources.table = std::make_unique<CDbfTable>(kAttributeTableName, paths.table, RowCache::CurrentRow);
     sources.table->Open(stop, nullptr);
     sources.layer->SetAttributeSource(sources.table.get());
-    // A layer that memory ran out for holds less than its file: it is not written.
-    if (sources.layer->OutOfMemory() || sources.table->OutOfMemory())
+    // A layer that memory ran out for holds less than its file: it is not written (one read
+    // while writing is looked at once it is read).
+    if ((!layer.loading && sources.layer->OutOfMemory()) || sources.table->OutOfMemory())
         return Refusal{ConversionOutcome::NoMemory, NoMemoryReason(paths.shp)};
 
     layer.set = static_cast<CGeometrySet*>(sources.layer->GetContent());
@@ -486,6 +518,10 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     bool folder = false;
     const std::vector<std::string> shpPaths = RequestedLayers(request, folder);
     const bool several = shpPaths.size() > 1 || folder;
+    // One layer into one document is written while it is read; a tile plan, a tileset, a
+    // field's classes and several layers need every feature first.
+    const bool inBackground = !several && !(request.tiles && IsKmzPath(request.kmlPath)) &&
+                              !IsTilesetPath(request.kmlPath) && request.colorBy.empty();
     // Every layer is opened and read against the request before anything is written; in a
     // folder, a layer that holds no polygons is left out.
     RunLayers layers;
@@ -496,7 +532,7 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
         layer->paths = ShapefilePaths::For(shpPath);
         CLayerSink layerSink(sink, several ? layer->name + ": " : std::string());
         const std::string schemaId = several ? "attributes_" + std::to_string(layers.size() + 1) : "attributes";
-        std::optional<Refusal> refusal = OpenLayer(*layer, request, numbers, stop, schemaId, layerSink);
+        std::optional<Refusal> refusal = OpenLayer(*layer, request, numbers, stop, schemaId, inBackground, layerSink);
         if (folder && refusal && refusal->outcome == ConversionOutcome::NotPolygon) {
             notPolygons.push_back(layer->name);
             continue;
@@ -529,8 +565,14 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
         std::vector<StyleColumn> columns;
         for (const auto& layer : layers) {
             const ConversionSettings& settings = *layer->reading.settings;
+            // Classes by a field count the features the table has no row for: the set is whole first.
+            int features = 0;
+            if (settings.colours.colorByField >= 0) {
+                layer->FinishLoading();
+                features = layer->set->GetCount();
+            }
             columns.push_back(StyleColumn{layer->sources.table.get(), layer->records, settings.colours.colorByField,
-                                          layer->set->GetCount(), settings.decoder.get()});
+                                          features, settings.decoder.get()});
             schemas += layer->featureText.Schema();
         }
         // A field's classes and a tile plan are steps of their own before the writing: the
@@ -612,6 +654,16 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     RunLayer* failed = nullptr;
     const ConversionOutcome written =
         WriteDocument(document, layers, settings, schemas, styles, kmz.get(), budget.Left(), budget.Workers(), failed);
+    // A layer read while it was written, that memory ran out for, holds less than its file.
+    for (const auto& layer : layers) {
+        if (written != ConversionOutcome::Written || !layer->loading) continue;
+        layer->FinishLoading();
+        if (layer->sources.layer->OutOfMemory()) {
+            kmz.reset();
+            out.Abandon();
+            return Refuse({ConversionOutcome::NoMemory, NoMemoryReason(layer->paths.shp)}, sink);
+        }
+    }
     if (written != ConversionOutcome::Written) {
         // Nothing writes into the file once the archive is let go.
         kmz.reset();

@@ -162,6 +162,15 @@ public:
     // Makes room for count entries, so a loader that knows its record count adds without
     // regrowing the array.
     void Reserve(std::size_t count) { m_features.reserve(count); }
+    // The entry at position, which must lie below the count. Unlike GetCount and Next it
+    // reads nothing an Add changes (once Reserve made room for the adding), so one thread may
+    // read the entries that are in while another adds more after them.
+    CFeature* At(std::size_t position) const { return m_features[position]; }
+
+protected:
+    // Empties the array without deleting the features, for a set whose features' memory is
+    // let go of in one piece.
+    void Forget() { m_features.clear(); }
 
 private:
     std::vector<CFeature*> m_features;

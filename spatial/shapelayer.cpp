@@ -92,6 +92,11 @@ void CShapeLayer::SetBounds(const GeoRect& bounds) { m_bounds = bounds; }
 // layer, where the process has processors to spare, is read by several threads; the geometries
 // are still added, and the progress posted, in record order.
 int CShapeLayer::Load(const GeoRect*, bool* stop, WindowHandle window, bool) {
+    // The readers beside this thread are the run's budget; the load runs before any other stage.
+    return Load(stop, window, CThreadBudget::ForThisProcess().Workers() + 1, nullptr);
+}
+
+int CShapeLayer::Load(bool* stop, WindowHandle window, unsigned threads, const std::function<void(int)>* added) {
     // Only Open makes the content set, and it is always a CStoredGeometrySet.
     auto* set = static_cast<CStoredGeometrySet*>(m_content);
     if (!set || !m_file) return 0;
@@ -100,9 +105,8 @@ int CShapeLayer::Load(const GeoRect*, bool* stop, WindowHandle window, bool) {
     LoadProgress progress;
     progress.window = window;
     progress.name = &m_name;
-    // The readers beside this thread are the run's budget; the load runs before any other stage.
-    LoadShapes(m_file->shp.get(), *set, progress, stop, CThreadBudget::ForThisProcess().Workers() + 1, m_leftOut,
-               &m_outOfMemory);
+    progress.added = added;
+    LoadShapes(m_file->shp.get(), *set, progress, stop, threads, m_leftOut, &m_outOfMemory);
     m_loaded = true;
     return set->GetCount();
 }

@@ -105,6 +105,9 @@ public:
     // shapelib cannot read is left out of the set. 0 without a content set. extent and flag
     // are not used.
     int Load(const GeoRect* extent, bool* stop, WindowHandle window, bool flag) override;
+    // The same read by up to threads threads (this one among them); added, when given, hears
+    // the set's count each time a chunk of records has joined it, on this thread.
+    int Load(bool* stop, WindowHandle window, unsigned threads, const std::function<void(int)>* added);
     void SetBounds(const GeoRect& bounds) override;
 
     // Header values after Open: record count, shapelib shape type, and whether the header

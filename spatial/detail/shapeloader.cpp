@@ -116,6 +116,7 @@ public:
                                   m_progress.name);
             }
         }
+        if (m_progress.added) (*m_progress.added)(m_set.GetCount());
     }
 
 private:

@@ -2,6 +2,7 @@
 // The reading half of a shape layer's load: shape records turned into geometries kept in the
 // set's stores, chunk by chunk, on the loading thread and, for a large layer, on more threads,
 // each with a handle of its own on the same file. Geometries reach the set in record order.
+#include <functional>
 #include <string>
 
 #include "platform/window.h"
@@ -41,6 +42,9 @@ private:
 struct LoadProgress {
     WindowHandle window = nullptr;
     const std::string* name = nullptr;
+    // When given, hears the set's count each time a chunk of records has joined it, on the
+    // thread that adds them.
+    const std::function<void(int)>* added = nullptr;
 };
 
 // Reads every record of shp into set (empty, its stores released) in record order and

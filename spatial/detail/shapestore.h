@@ -92,6 +92,11 @@ public:
     // The geometries first, while their memory is still there; the stores after.
     ~CStoredGeometrySet() override { Clear(); }
 
+    // Forgets every geometry without running its destructor: a stored geometry owns nothing
+    // its store does not, and going through a layer of millions one virtual call and cache
+    // miss at a time would only slow the end of a run.
+    void Clear() override { Forget(); }
+
     // Store k, made on first use; every geometry in the set must come from one of them.
     CShapeStore& Store(std::size_t k);
     // Deletes every geometry, then releases every store's memory.

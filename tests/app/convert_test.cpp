@@ -11,6 +11,7 @@
 #include "common/stopflag.h"
 #include "spatial/sources.h"
 #include "tests/support/messages.h"
+#include "tests/support/pinned.h"
 #include "tests/support/testdir.h"
 #include "tools/shapewriter.h"
 
@@ -501,6 +502,7 @@ std::vector<WindowMessage> Progress(int features) {
     return messages;
 }
 
+// On one processor a layer is read whole before it is written.
 TEST(ConvertProgress, LoadThenWritingProgressRisingToOneHundred) {
     struct Case {
         int features;
@@ -508,7 +510,8 @@ TEST(ConvertProgress, LoadThenWritingProgressRisingToOneHundred) {
     };
     // 5000 features are written by workers in batches: every percentage still comes, in order.
     for (const Case& c : {Case{0, {100}}, Case{3, {33, 66, 100}}, Case{250, {}}, Case{1000, {}}, Case{5000, {}}}) {
-        const std::vector<WindowMessage> messages = Progress(c.features);
+        std::vector<WindowMessage> messages;
+        Pinned(1, [&] { messages = Progress(c.features); });
         std::vector<std::uintptr_t> writing;
         bool writingBegun = false;
         for (const WindowMessage& m : messages) {
@@ -528,6 +531,40 @@ TEST(ConvertProgress, LoadThenWritingProgressRisingToOneHundred) {
         if (!c.writing.empty()) { EXPECT_EQ(writing, c.writing) << c.features; }
         if (c.features >= 100) { EXPECT_EQ(writing.size(), 100u) << c.features << ": one per percent"; }
         if (c.features > 0) { EXPECT_LT(writing.size(), messages.size()) << "the load posts too"; }
+    }
+}
+
+// With a processor to spare, a large layer is read while it is written: the document is the
+// same, and the writing's progress, which waits for the reading, is the only one.
+TEST(ConvertProgress, ALargeLayerIsReadWhileItIsWritten) {
+    TestDir dir;
+    std::vector<Shape> shapes;
+    for (int i = 0; i < 9000; ++i) shapes.push_back(Shape{{Rectangle(i % 90, i / 90, i % 90 + 0.5, i / 90 + 0.5)}});
+    ASSERT_TRUE(shapewriter::WriteShapes(dir.File("city.shp"), shapewriter::kPolygon, shapes));
+    ConversionRequest r = Request(dir);
+    std::string first;
+    Pinned(1, [&] {
+        RecordingSink sink;
+        ASSERT_EQ(RunConversion(r, sink), ConversionOutcome::Written);
+        first = ReadFileBytes(dir.File("city.kml"));
+    });
+    ASSERT_FALSE(first.empty());
+    for (int processors : {2, 4}) {
+        Pinned(processors, [&] {
+            MessageReceiver receiver;
+            r.progress = &receiver;
+            RecordingSink sink;
+            ASSERT_EQ(RunConversion(r, sink), ConversionOutcome::Written) << processors;
+            EXPECT_EQ(ReadFileBytes(dir.File("city.kml")), first) << processors;
+            std::vector<std::uintptr_t> writing;
+            WindowMessage m;
+            while (receiver.Take(m)) {
+                EXPECT_EQ(m.message, kWriteProgressMessage) << processors;
+                writing.push_back(m.wParam);
+            }
+            ASSERT_EQ(writing.size(), 100u) << processors;
+            EXPECT_EQ(writing.back(), 100u) << processors;
+        });
     }
 }
 
