@@ -88,19 +88,26 @@ ConversionOutcome WriteTileset(CTilesetFolder& folder, const ConversionSettings&
         if (entry < classColours.size()) std::copy(classColours[entry].begin(), classColours[entry].end(), out);
     };
 
-    // One quadtree over every layer's features.
+    // One quadtree over every layer's features; one layer's plan keeps no layer for each of
+    // them (a million features' four bytes each).
     std::vector<PlanLayer> planLayers;
     for (std::size_t k = 0; k < layers.size(); ++k) {
         const TilesetLayer& layer = layers[k];
         planLayers.push_back(
             {layer.set, layer.records, &layer.settings->height, layer.transform, &report.layers[k].noNumbers});
     }
+    const PlanLayer& only = planLayers.front();
     const TilePlan plan =
-        PlanTiles(planLayers, kTilesetFeaturesPerTile, RingLayout::Organised, workers, settings.progress);
+        several ? PlanTiles(planLayers, kTilesetFeaturesPerTile, RingLayout::Organised, workers, settings.progress)
+                : PlanTiles(*only.set, only.records, *only.height, kTilesetFeaturesPerTile, RingLayout::Organised,
+                            only.transform, workers, only.noNumbers, settings.progress);
     if (plan.notTransformed) {
-        report.failedLayer = plan.failedLayer;
+        report.failedLayer = several ? plan.failedLayer : 0;
         return ConversionOutcome::NotTransformed;
     }
+    auto layerOf = [&](int place) {
+        return several ? static_cast<std::size_t>(plan.layers[static_cast<std::size_t>(place)]) : std::size_t{0};
+    };
     std::vector<TilesetPlanTile> tiles(plan.tiles.size());
     for (std::size_t t = 0; t < plan.tiles.size(); ++t)
         tiles[t] = TilesetPlanTile{plan.tiles[t].box, plan.tiles[t].children};
@@ -133,7 +140,7 @@ ConversionOutcome WriteTileset(CTilesetFolder& folder, const ConversionSettings&
             const std::vector<int>& indexes = plan.tiles[t].features;
             std::size_t i = 0;
             while (i < indexes.size() && !cancelled) {
-                const std::size_t k = static_cast<std::size_t>(plan.layers[static_cast<std::size_t>(indexes[i])]);
+                const std::size_t k = layerOf(indexes[i]);
                 const TilesetLayer& layer = layers[k];
                 CRecordSet* records = layer.records;
                 const bool rowWanted = properties[k].Active() || byField;
@@ -142,7 +149,7 @@ ConversionOutcome WriteTileset(CTilesetFolder& folder, const ConversionSettings&
                 PropertyTable table = properties[k].EmptyTable();
                 for (; i < indexes.size(); ++i) {
                     const std::size_t place = static_cast<std::size_t>(indexes[i]);
-                    if (static_cast<std::size_t>(plan.layers[place]) != k) break;
+                    if (layerOf(indexes[i]) != k) break;
                     if (StopRequested(settings.stop)) {
                         cancelled = true;
                         break;
@@ -181,7 +188,7 @@ ConversionOutcome WriteTileset(CTilesetFolder& folder, const ConversionSettings&
         // With the features the plan left out.
         for (std::size_t k = 0; k < layers.size(); ++k) {
             for (const auto& [record, reason] : writer.LeftOut(k)) report.layers[k].leftOut.Add(record, reason);
-            report.layers[k].leftOut.Merge(plan.layerLeftOut[k]);
+            report.layers[k].leftOut.Merge(several ? plan.layerLeftOut[k] : plan.leftOut);
         }
     }
     for (std::size_t k = 0; k < layers.size(); ++k) {
