@@ -32,20 +32,26 @@ void TileMesh::Clear() {
     *this = TileMesh{std::move(vertices), std::move(colours), std::move(indices)};
 }
 
-void QuantiseNormal(const float unit[3], std::int8_t out[4]) {
+// glTF's binary data is little-endian, as the vertices are copied into it.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "vertices are written as the machine holds them");
+
+std::uint32_t QuantiseNormal(const float unit[3]) {
+    std::uint32_t word = 0;
     for (int k = 0; k < 3; ++k) {
         const float scaled = unit[k] * 127.0f;
-        out[k] = static_cast<std::int8_t>(scaled >= 0.0f ? scaled + 0.5f : scaled - 0.5f);
+        const auto byte = static_cast<std::int8_t>(scaled >= 0.0f ? scaled + 0.5f : scaled - 0.5f);
+        word |= std::uint32_t{static_cast<std::uint8_t>(byte)} << (8 * k);
     }
-    out[3] = 0;
+    return word;
 }
 
-void CExtruder::PutVertex(const float* position, const std::int8_t* normal) {
-    MeshVertex v;
+// The vertices and corners are written in place, field by field: a whole one built on the
+// stack and copied would be read back wider than it was written, which stalls the store.
+void CExtruder::PutVertex(const float* position, std::uint32_t normal) {
+    MeshVertex& v = m_mesh->vertices.emplace_back();
     std::memcpy(v.position, position, sizeof v.position);
-    std::memcpy(v.normal, normal, sizeof v.normal);
+    std::memcpy(v.normal, &normal, sizeof v.normal);
     v.featureId = m_featureId;
-    m_mesh->vertices.push_back(v);
     if (m_withColour) m_mesh->colours.push_back(m_colour);
 }
 
@@ -89,15 +95,14 @@ bool CExtruder::AddPolygon(const CoordinateView& rings, const CRingOrganiser& or
             const double lon = rings.x[v], lat = rings.y[v];
             double ground[3], up[3];
             m_frame->GroundAndUp(lon, lat, ground, up);
-            Corner c;
+            Corner& c = m_corners.emplace_back();
             const double e = ground[0] + lower * up[0], n = ground[1] + lower * up[1];
             ToGltf(e, n, ground[2] + lower * up[2], c.lower);
             c.east = e;
             c.north = n;
             ToGltf(ground[0] + upper * up[0], ground[1] + upper * up[1], ground[2] + upper * up[2], c.upper);
-            m_corners.push_back(c);
-            m_east.push_back(c.east);
-            m_north.push_back(c.north);
+            m_east.push_back(e);
+            m_north.push_back(n);
             mesh.west = std::min(mesh.west, lon);
             mesh.east = std::max(mesh.east, lon);
             mesh.south = std::min(mesh.south, lat);
@@ -138,9 +143,7 @@ bool CExtruder::AddPolygon(const CoordinateView& rings, const CRingOrganiser& or
         m_corners.push_back(c);
     }
     const float downFloat[3] = {-m_up[0], -m_up[1], -m_up[2]};
-    std::int8_t up[4], down[4];
-    QuantiseNormal(m_up, up);
-    QuantiseNormal(downFloat, down);
+    const std::uint32_t up = QuantiseNormal(m_up), down = QuantiseNormal(downFloat);
     const bool flat = upper == lower;
     for (int face = 0; face < 2; ++face) {
         const bool roof = face == 0;
@@ -172,15 +175,13 @@ bool CExtruder::AddPolygon(const CoordinateView& rings, const CRingOrganiser& or
             double nz = dx * m_up[1] - dy * m_up[0];
             if (!Normalise(nx, ny, nz)) continue;  // a repeated vertex: no wall
             const float unit[3] = {static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)};
-            std::int8_t normal[4];
-            QuantiseNormal(unit, normal);
+            const std::uint32_t normal = QuantiseNormal(unit);
             const std::uint32_t q = static_cast<std::uint32_t>(mesh.VertexCount());
             PutVertex(ca.lower, normal);
             PutVertex(cb.lower, normal);
             PutVertex(cb.upper, normal);
             PutVertex(ca.upper, normal);
-            const std::uint32_t quad[6] = {q, q + 1, q + 2, q, q + 2, q + 3};
-            mesh.indices.insert(mesh.indices.end(), quad, quad + 6);
+            for (const std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) mesh.indices.push_back(q + k);
         }
     }
     return triangulated;

@@ -31,8 +31,9 @@ static_assert(sizeof(MeshVertex) == 20, "vertices are packed as glTF reads them"
 // A vertex's colour, RGBA (linear).
 using VertexColour = std::array<std::uint8_t, 4>;
 
-// A unit vector as MeshVertex keeps normals.
-void QuantiseNormal(const float unit[3], std::int8_t out[4]);
+// A unit vector as MeshVertex keeps normals: its four bytes as one word, in the order they lie
+// in memory, to be copied into MeshVertex::normal whole.
+std::uint32_t QuantiseNormal(const float unit[3]);
 
 // The meshes of one tile, and what the tile's bounding region needs to know.
 struct TileMesh {
@@ -78,7 +79,7 @@ private:
     };
     bool AddPolygon(const CoordinateView& rings, const CRingOrganiser& organiser, int polygon, double lower,
                     double upper);
-    void PutVertex(const float* position, const std::int8_t* normal);
+    void PutVertex(const float* position, std::uint32_t normal);
 
     const CEnuFrame* m_frame = nullptr;
     TileMesh* m_mesh = nullptr;
