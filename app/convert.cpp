@@ -40,6 +40,7 @@
 #include "platform/codepage.h"
 #include "platform/processors.h"
 #include "spatial/backgroundload.h"
+#include "spatial/fieldvalue.h"
 #include "spatial/records.h"
 #include "spatial/reproject.h"
 #include "spatial/shapefilepaths.h"
@@ -497,6 +498,43 @@ std::optional<Refusal> OpenLayer(RunLayer& layer, const ConversionRequest& reque
     return std::nullopt;
 }
 
+// What a colour field holds, as its legend classes or counts it: numbers (of an integer or a
+// real column alike), dates, logical values or text.
+const char* ColourValuesOf(FieldKind kind) {
+    switch (kind) {
+        case FieldKind::Integer:
+        case FieldKind::Real: return "numbers";
+        case FieldKind::Date: return "dates";
+        case FieldKind::Logical: return "logical values";
+        case FieldKind::Text:
+        case FieldKind::Other: break;
+    }
+    return "text";
+}
+
+// One legend over several layers needs their colour fields to hold one kind of value: numbers
+// are classed together whatever their columns' types, but text, dates or logical values beside
+// them would be read as numbers they are not. The refusal names the first layer whose field
+// holds another kind than the first layer's; nothing when every layer's field is alike.
+std::optional<Refusal> MixedColourField(const RunLayers& layers, const std::string& fieldName) {
+    const RunLayer& first = *layers.front();
+    auto kindOf = [](const RunLayer& layer) {
+        const int field = layer.reading.settings->colours.colorByField;
+        return layer.records->GetFields()->GetAt(static_cast<std::uint32_t>(field))->GetKind();
+    };
+    if (first.reading.settings->colours.colorByField < 0 || !first.records) return std::nullopt;
+    const char* const firstValues = ColourValuesOf(kindOf(first));
+    for (const auto& layer : layers) {
+        if (layer->reading.settings->colours.colorByField < 0 || !layer->records) continue;
+        const char* const values = ColourValuesOf(kindOf(*layer));
+        if (std::strcmp(values, firstValues) == 0) continue;
+        return Refusal{ConversionOutcome::ColourNotUnderstood,
+                       layer->paths.table + ": " + fieldName + " holds " + values + ", but " + firstValues + " in " +
+                           first.paths.table + "; one legend colours the layers by one kind of value"};
+    }
+    return std::nullopt;
+}
+
 // The shapefiles the request names: its one, its several, or those of the folder it names.
 std::vector<std::string> RequestedLayers(const ConversionRequest& request, bool& folder) {
     // A folder named like a shapefile is taken for one, which does not open, as always.
@@ -562,6 +600,7 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     CPolygonStyles styles;
     std::string schemas;
     if (!late) {
+        if (std::optional<Refusal> mixed = MixedColourField(layers, request.colorBy)) return Refuse(*mixed, sink);
         std::vector<StyleColumn> columns;
         for (const auto& layer : layers) {
             const ConversionSettings& settings = *layer->reading.settings;

@@ -1,8 +1,8 @@
 // Several layers in one document: each a Folder named after its file, in the order given (a
 // folder's by name, its layers of no polygons left out with a warning), a schema per layer,
-// one legend over all of them, a layer without a field named failing the run before anything
-// is written, every feature once across the tiles of an archive, and GDAL's LIBKML reader
-// seeing one layer per folder.
+// one legend over all of them (its field numbers in every layer, or of one other kind in all),
+// a layer without a field named failing the run before anything is written, every feature once across the tiles of an
+// archive, and GDAL's LIBKML reader seeing one layer per folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -171,6 +171,76 @@ TEST(ConvertLayers, ALayerThatLacksAFieldNamedFailsTheRunNamingIt) {
         EXPECT_EQ(sink.reasons, std::vector<std::string>{dir.File("b.dbf") + ": no field named H"});
         EXPECT_FALSE(PathExists(dir.File(target.written)));
         EXPECT_EQ(ListFolder(dir.Path()).size(), 6u) << "no temporary file left";
+    }
+}
+
+// A layer of count squares along a row from x0 whose H is a column of the given type, holding
+// the values given.
+void WriteTypedLayer(const TestDir& dir, const std::string& name, double x0, const shapewriter::Field& h,
+                     const std::vector<std::string>& values) {
+    std::vector<shapewriter::Shape> shapes;
+    std::vector<shapewriter::Row> rows;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double x = x0 + static_cast<double>(i) * 0.01;
+        shapes.push_back({{shapewriter::Rectangle(x, 0, x + 0.005, 0.005)}});
+        rows.push_back({name + std::to_string(i), values[i]});
+    }
+    ASSERT_TRUE(shapewriter::WriteShapes(dir.File(name + ".shp"), shapewriter::kPolygon, shapes));
+    ASSERT_TRUE(shapewriter::WriteTable(dir.File(name + ".dbf"), {{"NAME", 'C', 12, 0}, h}, rows));
+}
+
+// Colours by a field over layers whose columns of it differ in type: numbers of an integer and
+// a real column (N or F) are classed together, each feature in the class of its own value;
+// text, dates or logical values beside numbers fail the run before anything is written,
+// naming the layer and the field.
+TEST(ConvertLayers, AColourFieldOfOneKindInEveryLayerOrTheRunFails) {
+    struct Case {
+        const char* what;
+        shapewriter::Field h;
+        std::vector<std::string> values;
+        const char* holds;  // what b's column holds, when it fails the run; null: it is classed
+    } const cases[] = {
+        {"real", {"H", 'N', 8, 2}, {"3.50", "40.25"}, nullptr},
+        {"float", {"H", 'F', 10, 3}, {"3.5", "40.25"}, nullptr},
+        {"integer", {"H", 'N', 4, 0}, {"3", "40"}, nullptr},
+        {"text", {"H", 'C', 8, 0}, {"low", "high"}, "text"},
+        {"date", {"H", 'D', 8, 0}, {"20010203", "20020304"}, "dates"},
+        {"logical", {"H", 'L', 1, 0}, {"T", "F"}, "logical values"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir dir;
+        WriteTypedLayer(dir, "a", 0.0, {"H", 'N', 4, 0}, {"1", "2", "60", "70"});
+        WriteTypedLayer(dir, "b", 1.0, c.h, c.values);
+        ConversionRequest r = Request(dir, "city.kml");
+        r.layerPaths = {dir.File("a.shp"), dir.File("b.shp")};
+        r.shpPath = r.layerPaths[0];
+        r.colorBy = "H";
+        r.classes = 2;
+        RecordingSink sink;
+        if (c.holds) {
+            EXPECT_EQ(RunConversion(r, sink), ConversionOutcome::ColourNotUnderstood);
+            EXPECT_EQ(sink.reasons, std::vector<std::string>{dir.File("b.dbf") + ": H holds " + c.holds +
+                                                             ", but numbers in " + dir.File("a.dbf") +
+                                                             "; one legend colours the layers by one kind of value"});
+            EXPECT_FALSE(PathExists(dir.File("city.kml")));
+            continue;
+        }
+        ASSERT_EQ(RunConversion(r, sink), ConversionOutcome::Written);
+        const std::string doc = ReadFileBytes(dir.File("city.kml"));
+        // Two classes over 1, 2, 60, 70 and b's 3.5 (or 3) and 40.25 (or 40): no feature is of no value.
+        EXPECT_EQ(doc.find("(no value)"), std::string::npos);
+        std::size_t at = doc.find("<Folder>");
+        std::vector<std::string> styles;
+        std::string url;
+        while (Between(doc, at, "<styleUrl>", "</styleUrl>", url)) styles.push_back(url);
+        ASSERT_EQ(styles.size(), 6u);
+        // a's 1 and 2 and b's first value are in one class, a's 60 and 70 and b's second in the other.
+        EXPECT_EQ(styles[0], styles[1]);
+        EXPECT_EQ(styles[0], styles[4]);
+        EXPECT_EQ(styles[2], styles[3]);
+        EXPECT_EQ(styles[2], styles[5]);
+        EXPECT_NE(styles[0], styles[2]);
     }
 }
 
