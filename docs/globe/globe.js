@@ -1,58 +1,9 @@
-// Shows one KML document on a plain globe, offline: no imagery, no terrain, no ion.
-// Query: ?kml=URL&width=PX&height=PX&heading=DEG&pitch=DEG&range=FACTOR
-// Once the document is loaded and the scene has drawn it a few times, the title becomes
-// "ready" and the canvas goes as PNG to POST /shot; a failure sets the title to "error: ..."
-// and goes as text to POST /error (docs/globe/serve.py takes both).
+// The view of one KML document (docs/globe/scene.js): ?kml=URL. Once the document is loaded
+// and the scene has drawn it a few times, the page's picture is taken.
 (function () {
   "use strict";
-  const query = new URLSearchParams(window.location.search);
+  const { query, heading, pitch, rangeFactor, viewer, scene, fail, whenDrawn, shoot } = window.globePage;
   const kmlUrl = query.get("kml") || "doc.kml";
-  const heading = Cesium.Math.toRadians(Number(query.get("heading") || 30));
-  const pitch = Cesium.Math.toRadians(Number(query.get("pitch") || -45));
-  const rangeFactor = Number(query.get("range") || 1);
-  // The canvas gets exactly the size asked for, whatever the window's viewport is.
-  const box = document.getElementById("globe");
-  box.style.width = Number(query.get("width") || 1280) + "px";
-  box.style.height = Number(query.get("height") || 800) + "px";
-
-  let answered = false;
-  function answer(path, body) {
-    if (answered) return;
-    answered = true;
-    fetch(path, { method: "POST", body }).catch(() => {});
-  }
-  function fail(err) {
-    const text = err && err.message ? err.message : String(err);
-    document.title = "error: " + text;
-    answer("error", text);
-  }
-  window.addEventListener("error", (e) => fail(e.error || e.message));
-  window.addEventListener("unhandledrejection", (e) => fail(e.reason));
-
-  Cesium.Ion.defaultAccessToken = "";
-  const viewer = new Cesium.Viewer("globe", {
-    baseLayer: false,
-    baseLayerPicker: false,
-    terrainProvider: new Cesium.EllipsoidTerrainProvider(),
-    geocoder: false,
-    homeButton: false,
-    sceneModePicker: false,
-    navigationHelpButton: false,
-    animation: false,
-    timeline: false,
-    fullscreenButton: false,
-    infoBox: false,
-    selectionIndicator: false,
-    skyBox: false,
-    skyAtmosphere: false,
-    shouldAnimate: false,
-    contextOptions: { webgl: { preserveDrawingBuffer: true } },
-  });
-  const scene = viewer.scene;
-  scene.globe.baseColor = Cesium.Color.fromCssColorString("#6f8f6a");
-  scene.globe.showGroundAtmosphere = false;
-  scene.backgroundColor = Cesium.Color.fromCssColorString("#1d2733");
-  scene.fog.enabled = false;
 
   Cesium.KmlDataSource.load(kmlUrl, { camera: scene.camera, canvas: scene.canvas })
     .then((dataSource) => viewer.dataSources.add(dataSource))
@@ -71,18 +22,7 @@
           );
         });
     })
-    .then(() => {
-      let frames = 0;
-      const remove = scene.postRender.addEventListener(() => {
-        frames += 1;
-        if (frames >= 10 && scene.globe.tilesLoaded) {
-          remove();
-          document.title = "ready";
-          // The drawing buffer is kept (preserveDrawingBuffer), so the last frame is there.
-          scene.canvas.toBlob((png) => (png ? answer("shot", png) : fail("the canvas gave no picture")), "image/png");
-        }
-      });
-    })
+    .then(() => whenDrawn(() => true, shoot))
     .catch(fail);
 
   // The centre of the bounding sphere around every polygon vertex of the document.

@@ -1,60 +1,13 @@
-// Shows one 3D Tiles tileset on a plain globe, offline: no imagery, no terrain, no ion.
-// Query: ?tileset=URL&width=PX&height=PX&heading=DEG&pitch=DEG&range=FACTOR
-// Once every tile in view is loaded and drawn, the building under the middle of the picture
-// (or the nearest one around it) is picked and its properties go as JSON to POST /picked,
-// with its layer's name where the tileset has groups, and then one building of each layer
-// ("layers", by name; "missing": the layers none was picked of);
-// then the title becomes "ready" and the canvas goes as PNG to POST /shot. A failure sets the
-// title to "error: ..." and goes as text to POST /error (docs/globe/serve.py takes them).
+// The view of one 3D Tiles tileset (docs/globe/scene.js): ?tileset=URL. Once every tile in
+// view is loaded and drawn, the building under the middle of the picture (or the nearest one
+// around it) is picked and its properties go as JSON to POST /picked (docs/globe/serve.py
+// takes it), with its layer's name where the tileset has groups, and then one building of
+// each layer ("layers", by name; "missing": the layers none was picked of); then the page's
+// picture is taken.
 (function () {
   "use strict";
-  const query = new URLSearchParams(window.location.search);
+  const { query, heading, pitch, rangeFactor, viewer, scene, fail, whenDrawn, shoot } = window.globePage;
   const tilesetUrl = query.get("tileset") || "tileset/tileset.json";
-  const heading = Cesium.Math.toRadians(Number(query.get("heading") || 30));
-  const pitch = Cesium.Math.toRadians(Number(query.get("pitch") || -45));
-  const rangeFactor = Number(query.get("range") || 1);
-  const box = document.getElementById("globe");
-  box.style.width = Number(query.get("width") || 1280) + "px";
-  box.style.height = Number(query.get("height") || 800) + "px";
-
-  let answered = false;
-  function answer(path, body) {
-    if (answered) return;
-    answered = true;
-    fetch(path, { method: "POST", body }).catch(() => {});
-  }
-  function fail(err) {
-    const text = err && err.message ? err.message : String(err);
-    document.title = "error: " + text;
-    answer("error", text);
-  }
-  window.addEventListener("error", (e) => fail(e.error || e.message));
-  window.addEventListener("unhandledrejection", (e) => fail(e.reason));
-
-  Cesium.Ion.defaultAccessToken = "";
-  const viewer = new Cesium.Viewer("globe", {
-    baseLayer: false,
-    baseLayerPicker: false,
-    terrainProvider: new Cesium.EllipsoidTerrainProvider(),
-    geocoder: false,
-    homeButton: false,
-    sceneModePicker: false,
-    navigationHelpButton: false,
-    animation: false,
-    timeline: false,
-    fullscreenButton: false,
-    infoBox: false,
-    selectionIndicator: false,
-    skyBox: false,
-    skyAtmosphere: false,
-    shouldAnimate: false,
-    contextOptions: { webgl: { preserveDrawingBuffer: true } },
-  });
-  const scene = viewer.scene;
-  scene.globe.baseColor = Cesium.Color.fromCssColorString("#6f8f6a");
-  scene.globe.showGroundAtmosphere = false;
-  scene.backgroundColor = Cesium.Color.fromCssColorString("#1d2733");
-  scene.fog.enabled = false;
 
   // The name of the group (layer) of the picked feature's content, or undefined.
   function layerOf(picked) {
@@ -115,22 +68,17 @@
         return tileset;
       });
     })
-    .then((tileset) => {
-      let frames = 0;
-      const remove = scene.postRender.addEventListener(() => {
-        frames += 1;
-        if (frames >= 10 && tileset.tilesLoaded && scene.globe.tilesLoaded) {
-          remove();
+    .then((tileset) =>
+      whenDrawn(
+        () => tileset.tilesLoaded,
+        () => {
           const picked = pickSomething();
           if (picked && layerNames.length > 0) pickEachLayer(layerNames, picked);
           fetch("picked", { method: "POST", body: JSON.stringify(picked) })
             .catch(() => {})
-            .then(() => {
-              document.title = "ready";
-              scene.canvas.toBlob((png) => (png ? answer("shot", png) : fail("the canvas gave no picture")), "image/png");
-            });
-        }
-      });
-    })
+            .then(shoot);
+        },
+      ),
+    )
     .catch(fail);
 })();
