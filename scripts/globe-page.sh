@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The part render-globe.sh and render-tileset.sh share, sourced by both: CesiumJS (pinned in
 # docs/globe/package-lock.json) in headless Chromium with software WebGL, the page
 # (docs/globe/index.html and scene.js, and the view the caller adds) served from 127.0.0.1,
@@ -5,6 +6,7 @@
 # Environment: WIDTH, HEIGHT (pixels, default 1280x800), HEADING, PITCH (degrees, default 30
 # and -45), RANGE (distance as a multiple of the fitted view's, default 1), TIMEOUT (seconds
 # the page may take, default 180).
+: "${name:?set name before sourcing globe-page.sh}"
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 page="$here/docs/globe"
