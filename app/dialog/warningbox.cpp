@@ -104,27 +104,16 @@ int CWarningBoxSink::CaptionWidth(const QMessageBox& box) {
     return metrics.horizontalAdvance(box.windowTitle()) + kTitleBarRoomInLines * metrics.height();
 }
 
-void CWarningBoxSink::BeginRun() {
-    m_warnings.clear();
-    m_failed = false;
-}
+void CWarningBoxSink::BeginRun() { m_warnings.clear(); }
 
 void CWarningBoxSink::ShowWarning(const std::string& text) { m_warnings.push_back(text); }
 
 void CWarningBoxSink::ShowMessage(const char* text) {
-    if (std::strcmp(text, msg::kCompleted) == 0) {
-        // After a failure the run did not complete, whatever the conversion says last.
-        const bool failed = m_failed;
-        m_failed = false;
-        if (!failed) Show(false, TranslatedMessage(text), QString());
-        return;
-    }
-    m_failed = true;
-    Show(true, TranslatedMessage(text), QString());
+    // The conversion says "Completed" only for a document written; any other message is a failure.
+    Show(std::strcmp(text, msg::kCompleted) != 0, TranslatedMessage(text), QString());
 }
 
 void CWarningBoxSink::ShowFailure(const char* text, const std::string& reason) {
-    m_failed = true;
     Show(true, TranslatedMessage(text), TextFromBytes(reason));
 }
 

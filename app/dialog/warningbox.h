@@ -27,12 +27,11 @@ QString TranslatedMessage(const char* text);
 
 // Shows the messages of a run in modal boxes captioned "Vantrel" with an OK button, each
 // returning when the user has closed it. A failure shows alone, with the exclamation icon:
-// its message as the box's text and what to fix (the reason) below it; the "Completed" the
-// conversion gives after a failure is not shown. "Completed" after a run without a failure
-// comes with the information icon. Warnings given before a message are shown with it,
-// below its text. Each box is at least wide enough for its caption. The owner must outlive
-// the sink. The conversion's messages are shown in the dialog's language; the reasons and
-// warnings, built from paths and the system's words, as they come.
+// its message as the box's text and what to fix (the reason) below it. "Completed", which the
+// conversion gives only for a document written, comes with the information icon. Warnings given before a message are
+// shown with it, below its text. Each box is at least wide enough for its caption. The owner must outlive the sink. The
+// conversion's messages are shown in the dialog's language; the reasons and warnings, built from paths and the system's
+// words, as they come.
 class CWarningBoxSink : public IMessageSink {
     Q_DECLARE_TR_FUNCTIONS(CWarningBoxSink)
 
@@ -58,5 +57,4 @@ private:
 
     QWidget* m_owner;
     std::vector<std::string> m_warnings;  // not shown yet
-    bool m_failed = false;                // a failure was shown in this run
 };

@@ -1090,21 +1090,24 @@ void VantrelDlgTest::boxesShowAFailureAloneAndCompletedOnlyAfterADocument_data()
         << QStringList({factor, "warning|the coordinates are odd", "message|Completed"})
         << QStringList({"Information|Completed|The factor 0,5 is read as 0; use a full stop for decimals.\nThe "
                         "coordinates are odd."});
-    QTest::newRow("a failure, then Completed")
-        << QStringList({"failure|Kml file is not accessed.|/data/out.kml: is write-protected", "message|Completed"})
-        << QStringList({"Warning|Kml file is not accessed.|/data/out.kml: is write-protected"});
+    QTest::newRow("a failure") << QStringList({"failure|Kml file is not accessed.|/data/out.kml: is write-protected"})
+                               << QStringList({"Warning|Kml file is not accessed.|/data/out.kml: is write-protected"});
     QTest::newRow("a warning, then a failure")
-        << QStringList({factor, "failure|Height field is not found.|/data/a.dbf: no field named ", "message|Completed"})
+        << QStringList({factor, "failure|Height field is not found.|/data/a.dbf: no field named "})
         << QStringList({"Warning|Height field is not found.|/data/a.dbf: no field named \nThe factor 0,5 is read "
                         "as 0; use a full stop for decimals."});
-    QTest::newRow("a failure without Completed, then a run that writes")
+    QTest::newRow("a failure, then a run that writes")
         << QStringList({"failure|Shp file is not found.|/data/a.shp: no such file", "run", "message|Completed"})
         << QStringList({"Warning|Shp file is not found.|/data/a.shp: no such file", "Information|Completed|"});
-    QTest::newRow("a failure, then Completed, then a run that writes")
-        << QStringList({"failure|Shp type is not polygon.|/data/a.shp: holds Arc shapes; only polygons are converted",
-                        "message|Completed", "run", "message|Completed"})
-        << QStringList({"Warning|Shp type is not polygon.|/data/a.shp: holds Arc shapes; only polygons are converted",
-                        "Information|Completed|"});
+    QTest::newRow("a run with warnings that fails, then one that writes without")
+        << QStringList({factor,
+                        "failure|Shp type is not polygon.|/data/a.shp: holds Arc shapes; only polygons are "
+                        "converted",
+                        "run", "message|Completed"})
+        << QStringList(
+               {"Warning|Shp type is not polygon.|/data/a.shp: holds Arc shapes; only polygons are converted\nThe "
+                "factor 0,5 is read as 0; use a full stop for decimals.",
+                "Information|Completed|"});
     QTest::newRow("cancelled") << QStringList({"failure|Conversion is cancelled.|/data/out.kml: not written"})
                                << QStringList({"Information|Conversion is cancelled.|/data/out.kml: not written"});
 }
@@ -2382,10 +2385,7 @@ void VantrelDlgTest::boxesOpenOverTheWindowWithoutMaximise() {
     RecordedBoxes sink(&owner);
     const QString path = QStringLiteral("/data/surveys/two-thousand-and-twenty-six/northern-districts/buildings/"
                                         "footprints-with-heights/out.kml");
-    std::vector<SinkCall> run = {
-        {SinkCall::Kind::Failure, msg::kKmlNotAccessed, Utf8(path) + ": is write-protected"},
-        {SinkCall::Kind::Message, msg::kCompleted, std::string()}};
-    ReplayMessages(run, sink);
+    ReplayMessages({{SinkCall::Kind::Failure, msg::kKmlNotAccessed, Utf8(path) + ": is write-protected"}}, sink);
     ReplayMessages({{SinkCall::Kind::Message, msg::kCompleted, std::string()}}, sink);
     QCOMPARE(sink.boxes.size(), 2);
     QCOMPARE(sink.boxes[0], "Warning|Kml file is not accessed.|" + path + ": is write-protected");
