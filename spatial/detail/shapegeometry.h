@@ -1,15 +1,31 @@
 #pragma once
-// A geometry over one shapelib shape record: what a shape layer's set holds.
+// Geometries over shape records: what a shape layer's set holds.
 #include "spatial/detail/shapehandles.h"
 #include "spatial/features.h"
 
-// A geometry over one shapelib shape record, read and written in place. Takes ownership of
-// the record and releases it with SHPDestroyObject. A null record answers as a geometry
-// without parts and vertices.
-class CShapeGeometry : public CGeometry {
+// What a geometry reads of a shape record: its counts, part starts and part types, x and y,
+// and its box. Over a shapelib record it points into the record's own arrays; a layer's store
+// keeps only this of each record, with the arrays after it.
+struct ShapeXY {
+    int parts = 0;
+    int vertices = 0;
+    int* partStarts = nullptr;  // null: every part starts at 0
+    int* partTypes = nullptr;   // null: no part is a multipatch's inner ring
+    double* x = nullptr;
+    double* y = nullptr;
+    GeoRect box;
+
+    // The view of a shapelib record's arrays; a null record is a shape of nothing.
+    static ShapeXY Of(SHPObject* shape);
+};
+
+// A geometry over the x and y of one shape record, read and written in place. A shape of no
+// parts and vertices answers as a geometry without either, and a part or vertex index outside
+// the record reads as the origin or writes nothing, so that no call reaches past the record's
+// arrays (a point, say, has no part arrays at all).
+class CShapeXYGeometry : public CGeometry {
 public:
-    CShapeGeometry(int id, int kind, SHPObject* shape);
-    ~CShapeGeometry() override;
+    CShapeXYGeometry(int id, int kind, const ShapeXY& shape) : CGeometry(id, kind), m_xy(shape) {}
 
     void GetBounds(GeoRect& bounds) override;
     void SetBounds(const GeoRect& bounds) override;
@@ -24,12 +40,25 @@ public:
     // give, copied.
     CoordinateView ViewCoordinates(CoordinateBuffer& buffer) override;
 
-    const SHPObject* GetShape() const { return m_shape; }
+    const ShapeXY& Shape() const { return m_xy; }
 
-protected:
-    // Lets go of the record without releasing it, for a geometry whose record's memory
-    // belongs to someone else; the geometry then answers as one over a null record.
-    void LetGoOfShape() { m_shape = nullptr; }
+private:
+    ShapeXY m_xy;
+};
+
+// A geometry over one shapelib shape record, which it owns and releases with
+// SHPDestroyObject. A null record answers as a geometry without parts and vertices.
+class CShapeGeometry : public CShapeXYGeometry {
+public:
+    CShapeGeometry(int id, int kind, SHPObject* shape);
+    ~CShapeGeometry() override;
+    CShapeGeometry(const CShapeGeometry&) = delete;
+    CShapeGeometry& operator=(const CShapeGeometry&) = delete;
+
+    // The record's box too; a null record keeps none.
+    void SetBounds(const GeoRect& bounds) override;
+
+    const SHPObject* GetShape() const { return m_shape; }
 
 private:
     SHPObject* m_shape;

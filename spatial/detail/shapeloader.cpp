@@ -25,7 +25,7 @@ constexpr const char* kNoMemory = "memory ran out";
 
 }  // namespace
 
-CShapeGeometry* CRecordReader::Read(int i, const char*& fault) {
+CShapeXYGeometry* CRecordReader::Read(int i, const char*& fault) {
     fault = m_guard.Fault(i);
     if (fault) return nullptr;
     TakeOutOfMemory();
@@ -39,10 +39,9 @@ CShapeGeometry* CRecordReader::Read(int i, const char*& fault) {
         }
         return nullptr;
     }
-    SHPObject* kept = m_store.KeepXY(*shape);
+    CShapeXYGeometry* geometry = m_store.Keep(i, m_kind, *shape);
     SHPDestroyObject(shape);
-    // Null from the store, or from the store's new, means no memory.
-    CShapeGeometry* geometry = kept ? new (m_store) CStoredShapeGeometry(i, m_kind, kept) : nullptr;
+    // Null from the store means no memory.
     if (!geometry) {
         fault = kNoMemory;
         m_outOfMemory = true;
@@ -68,7 +67,7 @@ constexpr int kProgressPercentMax = 100;
 struct Chunk {
     int begin = 0;
     int end = 0;
-    std::vector<CShapeGeometry*> geometries;  // one per record, null where none was read
+    std::vector<CShapeXYGeometry*> geometries;  // one per record, null where none was read
     std::vector<const char*> faults;          // why, for each null geometry
 };
 
@@ -93,7 +92,7 @@ public:
 
     void Add(Chunk& chunk) {
         for (int i = chunk.begin; i < chunk.end; ++i) {
-            CShapeGeometry*& geometry = chunk.geometries[static_cast<std::size_t>(i - chunk.begin)];
+            CShapeXYGeometry*& geometry = chunk.geometries[static_cast<std::size_t>(i - chunk.begin)];
             if (m_stopped || StopRequested(m_stop)) {
                 // A stopped load leaves the rest unadded; their memory is the store's.
                 m_stopped = true;

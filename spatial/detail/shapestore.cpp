@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 // Linux 5.14 and later fault a range in with one call; older kernels refuse the advice and
 // the pages come in one fault at a time, as they would anyway.
@@ -47,16 +48,15 @@ CShapeStore::~CShapeStore() { Release(); }
 std::size_t CShapeStore::RoundedSize(std::size_t bytes) { return bytes == 0 ? 8 : RoundUp(bytes, 8); }
 
 std::size_t CShapeStore::RecordBytes(std::size_t parts, std::size_t vertices) {
-    return RoundUp(sizeof(SHPObject), 8) + RoundUp(parts * sizeof(int), 8) + 2 * vertices * sizeof(double);
+    return RoundUp(sizeof(CStoredShapeGeometry), 8) + RoundUp(parts * sizeof(int), 8) + 2 * vertices * sizeof(double);
 }
 
 // A record keeps no more vertices and parts than the file holds, each in as many bytes as
-// there, and the smallest record in the file (a header and a type) is 12 bytes; a record and
-// its geometry here take at most that much more than it does there.
+// there, and the smallest record in the file (a header and a type) is 12 bytes; a geometry
+// and its arrays here take at most that much more than its record does there.
 std::size_t CShapeStore::BytesForLayer(std::size_t records, std::size_t fileBytes) {
     constexpr std::size_t kSmallestFileRecord = 12;
-    const std::size_t perRecord =
-        RecordBytes(0, 0) + RoundedSize(sizeof(CStoredShapeGeometry)) - kSmallestFileRecord;
+    const std::size_t perRecord = RecordBytes(0, 0) - kSmallestFileRecord;
     return records * perRecord + fileBytes;
 }
 
@@ -102,35 +102,31 @@ void* CShapeStore::Allocate(std::size_t bytes) {
     return block;
 }
 
-SHPObject* CShapeStore::KeepXY(const SHPObject& from) {
+CStoredShapeGeometry* CShapeStore::Keep(int id, int kind, const SHPObject& from) {
     const bool onePartAtZero = from.nParts == 1 && from.panPartStart && from.panPartStart[0] == 0;
     const std::size_t parts = from.nParts > 0 && !onePartAtZero ? static_cast<std::size_t>(from.nParts) : 0;
     const std::size_t n = from.nVertices > 0 ? static_cast<std::size_t>(from.nVertices) : 0;
     char* block = static_cast<char*>(Allocate(RecordBytes(parts, n)));
     if (!block) return nullptr;
+    char* const at = block;
+    block += RoundUp(sizeof(CStoredShapeGeometry), 8);
 
-    SHPObject* to = reinterpret_cast<SHPObject*>(block);
-    std::memcpy(static_cast<void*>(to), &from, sizeof(SHPObject));
-    block += RoundUp(sizeof(SHPObject), 8);
-    // The memory is the store's: SHPDestroyObject only clears the mark.
-    to->bFastModeReadObject = 1;
-    to->padfZ = nullptr;
-    to->padfM = nullptr;
-    to->panPartType = nullptr;
-    to->panPartStart = nullptr;
-    to->padfX = to->padfY = nullptr;
+    ShapeXY xy;
+    xy.parts = from.nParts;
+    xy.vertices = from.nVertices;
+    xy.box = GeoRect{from.dfXMin, from.dfYMin, from.dfXMax, from.dfYMax};
     if (parts) {
-        to->panPartStart = reinterpret_cast<int*>(block);
-        std::memcpy(to->panPartStart, from.panPartStart, parts * sizeof(int));
+        xy.partStarts = reinterpret_cast<int*>(block);
+        std::memcpy(xy.partStarts, from.panPartStart, parts * sizeof(int));
         block += RoundUp(parts * sizeof(int), 8);
     }
     if (n) {
-        to->padfX = reinterpret_cast<double*>(block);
-        to->padfY = to->padfX + n;
-        std::memcpy(to->padfX, from.padfX, n * sizeof(double));
-        std::memcpy(to->padfY, from.padfY, n * sizeof(double));
+        xy.x = reinterpret_cast<double*>(block);
+        xy.y = xy.x + n;
+        std::memcpy(xy.x, from.padfX, n * sizeof(double));
+        std::memcpy(xy.y, from.padfY, n * sizeof(double));
     }
-    return to;
+    return ::new (at) CStoredShapeGeometry(id, kind, xy);
 }
 
 CShapeStore& CStoredGeometrySet::Store(std::size_t k) {

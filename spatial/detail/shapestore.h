@@ -4,11 +4,10 @@
 // each, their headers, and a page fault for every 4 KiB touched. The store hands records out
 // of a few large mappings in file order instead and gives them all back at once.
 //
-// A record made here is marked as shapelib marks the records of its fast read mode: its
-// memory belongs to someone else, so SHPDestroyObject on it frees nothing. Everything that
-// holds such a record must be gone before the store releases its memory: the stores belong
-// to the geometry set that holds the records (CStoredGeometrySet below), which deletes its
-// geometries before its stores go, whatever order its owner deletes things in.
+// A geometry made here holds only what it reads of its record, its arrays right after it.
+// Nothing may use it once the store releases its memory: the stores belong to the geometry
+// set that holds the geometries (CStoredGeometrySet below), which forgets them before its
+// stores go, whatever order its owner deletes things in.
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -31,11 +30,11 @@ public:
     // geometries: what Reserve needs so that a whole layer takes one mapping.
     static std::size_t BytesForLayer(std::size_t records, std::size_t fileBytes);
 
-    // A record of its own from a record shapelib read: the header values, x and y, and the
-    // part starts. Z, M and part types are not kept (a 2D layer never reads them), and a
-    // record of one part starting at 0 keeps no part starts at all (the geometry reads a null
-    // array as that). Null when memory runs out.
-    SHPObject* KeepXY(const SHPObject& from);
+    // A geometry of its own, id and kind, over what it reads of a record shapelib read: the
+    // counts, the box, x and y and the part starts, right after it. Z, M and part types are
+    // not kept (a 2D layer never reads them), and a record of one part starting at 0 keeps no
+    // part starts at all (the geometry reads a null array as that). Null when memory runs out.
+    class CStoredShapeGeometry* Keep(int id, int kind, const SHPObject& from);
 
     // bytes (rounded up to a multiple of 8) at an 8-byte boundary; null when no mapping can
     // be had.
@@ -65,20 +64,14 @@ private:
     char* m_populated = nullptr;
 };
 
-// A shape geometry that lives in a store beside its record, so that loading a layer takes no
-// heap block at all and the writer walks geometry and coordinates in one sweep through memory.
-// Deleting it runs the destructors and gives no memory back: the store frees it with the rest.
-class CStoredShapeGeometry final : public CShapeGeometry {
+// A shape geometry that lives in a store with its coordinates right after it, so that loading
+// a layer takes no heap block at all and the writer walks geometry and coordinates in one
+// sweep through memory. Deleting it gives no memory back: the store frees it with the rest.
+class CStoredShapeGeometry final : public CShapeXYGeometry {
 public:
-    CStoredShapeGeometry(int id, int kind, SHPObject* shape) : CShapeGeometry(id, kind, shape) {}
-    // The record is the store's and SHPDestroyObject would free nothing of it: it is not
-    // touched again, which spares a layer of millions a cache miss per record on the way out.
-    ~CStoredShapeGeometry() override { LetGoOfShape(); }
+    CStoredShapeGeometry(int id, int kind, const ShapeXY& shape) : CShapeXYGeometry(id, kind, shape) {}
 
-    // Non-throwing: when the store has no memory the new-expression gives null.
-    static void* operator new(std::size_t bytes, CShapeStore& store) noexcept { return store.Allocate(bytes); }
-    // Only reached when the constructor throws; the memory stays with the store.
-    static void operator delete(void*, CShapeStore&) {}
+    // Made by CShapeStore::Keep only; deleting one frees nothing, its memory is the store's.
     static void operator delete(void*) {}
 };
 

@@ -264,7 +264,7 @@ TEST(ShapeLayer, GetFeatureReturnsTheGeometryOfThatRecord) {
 
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE("record " + std::to_string(i));
-        CShapeGeometry* geometry = dynamic_cast<CShapeGeometry*>(layer.GetFeature(i));
+        CShapeXYGeometry* geometry = dynamic_cast<CShapeXYGeometry*>(layer.GetFeature(i));
         ASSERT_NE(geometry, nullptr);
         EXPECT_EQ(geometry->GetId(), i);
         EXPECT_EQ(geometry->GetGeometryKind(), kGeometryPolygon);
@@ -278,11 +278,9 @@ TEST(ShapeLayer, GetFeatureReturnsTheGeometryOfThatRecord) {
         geometry->GetPartVertex(0, 2, vertex);
         EXPECT_DOUBLE_EQ(vertex.x, i + 1);
         EXPECT_DOUBLE_EQ(vertex.y, 1.0);
-        // Z and M are never read, so the loader gives them back at once.
-        EXPECT_EQ(geometry->GetShape()->padfZ, nullptr);
-        EXPECT_EQ(geometry->GetShape()->padfM, nullptr);
-        // One part starting at 0 needs no part starts kept.
-        EXPECT_EQ(geometry->GetShape()->panPartStart, nullptr);
+        // One part starting at 0 needs no part starts kept; Z, M and part types are not kept.
+        EXPECT_EQ(geometry->Shape().partStarts, nullptr);
+        EXPECT_EQ(geometry->Shape().partTypes, nullptr);
     }
     EXPECT_EQ(layer.GetFeature(4), nullptr);
     EXPECT_EQ(layer.GetFeature(-1), nullptr);

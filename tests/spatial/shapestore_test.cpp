@@ -1,6 +1,7 @@
-// The store a layer keeps its shape records in: what a kept record holds, records spread over
-// several mappings and one larger than any mapping, and geometries living in the store that
-// are deleted like any other feature. The sanitizer builds catch any free of store memory.
+// The store a layer keeps its geometries in: what a kept geometry holds of its record,
+// geometries spread over several mappings and one larger than any mapping, and geometries
+// living in the store that are deleted like any other feature. The sanitizer builds catch any
+// free of store memory.
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
@@ -34,15 +35,15 @@ ShapePtr MakePolygon(int vertices, const std::vector<int>& starts, double base =
     return shape;
 }
 
-void ExpectSameXY(const SHPObject& kept, const SHPObject& from) {
-    ASSERT_EQ(kept.nVertices, from.nVertices);
+void ExpectSameXY(const ShapeXY& kept, const SHPObject& from) {
+    ASSERT_EQ(kept.vertices, from.nVertices);
     for (int k = 0; k < from.nVertices; ++k) {
-        ASSERT_EQ(kept.padfX[k], from.padfX[k]) << k;
-        ASSERT_EQ(kept.padfY[k], from.padfY[k]) << k;
+        ASSERT_EQ(kept.x[k], from.padfX[k]) << k;
+        ASSERT_EQ(kept.y[k], from.padfY[k]) << k;
     }
 }
 
-TEST(ShapeStore, KeptRecordHoldsHeaderCoordinatesAndOnlyTheStartsItNeeds) {
+TEST(ShapeStore, KeptGeometryHoldsCountsBoxCoordinatesAndOnlyTheStartsItNeeds) {
     struct Case {
         const char* name;
         std::vector<int> starts;
@@ -57,51 +58,52 @@ TEST(ShapeStore, KeptRecordHoldsHeaderCoordinatesAndOnlyTheStartsItNeeds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ShapePtr from = MakePolygon(10, c.starts);
-        SHPObject* kept = store.KeepXY(*from);
+        CStoredShapeGeometry* kept = store.Keep(7, kGeometryPolygon, *from);
         ASSERT_NE(kept, nullptr);
-        EXPECT_EQ(kept->nSHPType, SHPT_POLYGON);
-        EXPECT_EQ(kept->nShapeId, 7);
-        EXPECT_EQ(kept->nParts, static_cast<int>(c.starts.size()));
-        EXPECT_EQ(kept->dfXMin, from->dfXMin);
-        EXPECT_EQ(kept->dfYMin, from->dfYMin);
-        EXPECT_EQ(kept->dfXMax, from->dfXMax);
-        EXPECT_EQ(kept->dfYMax, from->dfYMax);
-        ExpectSameXY(*kept, *from);
-        EXPECT_EQ(kept->padfZ, nullptr);
-        EXPECT_EQ(kept->padfM, nullptr);
-        EXPECT_EQ(kept->panPartType, nullptr);
-        ASSERT_EQ(kept->panPartStart != nullptr, c.keepsStarts);
-        for (std::size_t p = 0; c.keepsStarts && p < c.starts.size(); ++p) EXPECT_EQ(kept->panPartStart[p], c.starts[p]);
-        // The memory is the store's: destroying the record frees nothing.
-        SHPDestroyObject(kept);
+        EXPECT_EQ(kept->GetId(), 7);
+        EXPECT_EQ(kept->GetGeometryKind(), kGeometryPolygon);
+        const ShapeXY& xy = kept->Shape();
+        EXPECT_EQ(xy.parts, static_cast<int>(c.starts.size()));
+        EXPECT_EQ(xy.box.minX, from->dfXMin);
+        EXPECT_EQ(xy.box.minY, from->dfYMin);
+        EXPECT_EQ(xy.box.maxX, from->dfXMax);
+        EXPECT_EQ(xy.box.maxY, from->dfYMax);
+        ExpectSameXY(xy, *from);
+        EXPECT_EQ(xy.partTypes, nullptr);
+        ASSERT_EQ(xy.partStarts != nullptr, c.keepsStarts);
+        for (std::size_t p = 0; c.keepsStarts && p < c.starts.size(); ++p) EXPECT_EQ(xy.partStarts[p], c.starts[p]);
+        // Its arrays lie right after it, in the store.
+        EXPECT_GT(reinterpret_cast<const char*>(xy.x), reinterpret_cast<const char*>(kept));
+        // The memory is the store's: deleting the geometry frees nothing.
+        delete kept;
     }
 }
 
-TEST(ShapeStore, RecordsOverManyMappingsAndOneLargerThanAnyStayIntact) {
+TEST(ShapeStore, GeometriesOverManyMappingsAndOneLargerThanAnyStayIntact) {
     CShapeStore store;
     store.Reserve(1024);
-    std::vector<SHPObject*> kept;
-    // About 40 MiB of small records: the reserved mapping and several more fill up.
+    std::vector<CStoredShapeGeometry*> kept;
+    // About 25 MiB of small geometries: the reserved mapping and several more fill up.
     for (int i = 0; i < 100000; ++i) {
         ShapePtr from = MakePolygon(25, {0}, i * 100.0);
-        kept.push_back(store.KeepXY(*from));
+        kept.push_back(store.Keep(i, kGeometryPolygon, *from));
         ASSERT_NE(kept.back(), nullptr);
     }
     ShapePtr large = MakePolygon(1 << 20, {0, 1 << 19});
-    SHPObject* keptLarge = store.KeepXY(*large);
+    CStoredShapeGeometry* keptLarge = store.Keep(0, kGeometryPolygon, *large);
     ASSERT_NE(keptLarge, nullptr);
-    ExpectSameXY(*keptLarge, *large);
-    EXPECT_EQ(keptLarge->panPartStart[1], 1 << 19);
+    ExpectSameXY(keptLarge->Shape(), *large);
+    EXPECT_EQ(keptLarge->Shape().partStarts[1], 1 << 19);
 
     for (int i = 0; i < 100000; i += 997) {
         ShapePtr from = MakePolygon(25, {0}, i * 100.0);
-        ExpectSameXY(*kept[static_cast<std::size_t>(i)], *from);
+        ExpectSameXY(kept[static_cast<std::size_t>(i)]->Shape(), *from);
     }
-    for (SHPObject* shape : kept) {
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(shape) % alignof(SHPObject), 0u);
-        SHPDestroyObject(shape);
+    for (CStoredShapeGeometry* geometry : kept) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(geometry) % alignof(CStoredShapeGeometry), 0u);
+        delete geometry;
     }
-    SHPDestroyObject(keptLarge);
+    delete keptLarge;
 }
 
 TEST(ShapeStore, StoredGeometryIsDeletedThroughItsBaseAndAStoreReleasedEmptyIsReusable) {
@@ -111,7 +113,7 @@ TEST(ShapeStore, StoredGeometryIsDeletedThroughItsBaseAndAStoreReleasedEmptyIsRe
             COwnedGeometrySet set(kGeometryPolygon, nullptr);
             for (int i = 0; i < 3; ++i) {
                 ShapePtr from = MakePolygon(4 + i, {0});
-                set.Add(new (store) CStoredShapeGeometry(i, kGeometryPolygon, store.KeepXY(*from)));
+                set.Add(store.Keep(i, kGeometryPolygon, *from));
             }
             auto* geometry = static_cast<CGeometry*>(set.GetById(2));
             ASSERT_NE(geometry, nullptr);
