@@ -70,6 +70,14 @@ void CShapeStore::Release() {
     m_next = m_end = m_populated = nullptr;
 }
 
+bool CShapeStore::Holds(const void* block) const {
+    const char* const at = static_cast<const char*>(block);
+    for (const Mapping& mapping : m_mappings) {
+        if (at >= mapping.base && at < mapping.base + mapping.size) return true;
+    }
+    return false;
+}
+
 bool CShapeStore::AddMapping(std::size_t bytes) {
     const std::size_t size = RoundUp(bytes < kMinMapping ? kMinMapping : bytes, kHugePage);
     if (size < bytes) return false;  // the rounding overflowed
@@ -132,6 +140,17 @@ CStoredShapeGeometry* CShapeStore::Keep(int id, int kind, const SHPObject& from)
 CShapeStore& CStoredGeometrySet::Store(std::size_t k) {
     while (m_stores.size() <= k) m_stores.push_back(std::make_unique<CShapeStore>());
     return *m_stores[k];
+}
+
+void CStoredGeometrySet::Clear() {
+    const std::size_t count = static_cast<std::size_t>(GetCount());
+    for (std::size_t i = 0; i < count; ++i) {
+        CFeature* feature = At(i);
+        bool stored = false;
+        for (const std::unique_ptr<CShapeStore>& store : m_stores) stored = stored || store->Holds(feature);
+        if (!stored) delete feature;
+    }
+    Forget();
 }
 
 void CStoredGeometrySet::ClearAndRelease() {

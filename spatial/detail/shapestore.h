@@ -43,6 +43,8 @@ public:
     // Unmaps every mapping. Every record made here must have been destroyed first; only the
     // set that owns the store calls this.
     void Release();
+    // True when block lies in one of the store's mappings.
+    bool Holds(const void* block) const;
 
 private:
     // The bytes a record of that many parts and vertices takes here, and those of any other
@@ -85,10 +87,11 @@ public:
     // The geometries first, while their memory is still there; the stores after.
     ~CStoredGeometrySet() override { Clear(); }
 
-    // Forgets every geometry without running its destructor: a stored geometry owns nothing
-    // its store does not, and going through a layer of millions one virtual call and cache
-    // miss at a time would only slow the end of a run.
-    void Clear() override { Forget(); }
+    // Deletes what was added from elsewhere and forgets the geometries of its stores without
+    // running their destructors: a stored geometry owns nothing its store does not, and going
+    // through a layer of millions one virtual call and cache miss at a time would only slow
+    // the end of a run.
+    void Clear() override;
 
     // Store k, made on first use; every geometry in the set must come from one of them.
     CShapeStore& Store(std::size_t k);
