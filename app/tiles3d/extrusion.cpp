@@ -45,14 +45,20 @@ std::uint32_t QuantiseNormal(const float unit[3]) {
     return word;
 }
 
+MeshVertex* CExtruder::GrowVertices(std::size_t count) {
+    MeshVertices& vertices = m_mesh->vertices;
+    const std::size_t first = vertices.size();
+    vertices.resize(first + count);
+    if (m_withColour) m_mesh->colours.resize(first + count, m_colour);
+    return vertices.data() + first;
+}
+
 // The vertices and corners are written in place, field by field: a whole one built on the
 // stack and copied would be read back wider than it was written, which stalls the store.
-void CExtruder::PutVertex(const float* position, std::uint32_t normal) {
-    MeshVertex& v = m_mesh->vertices.emplace_back();
+void CExtruder::SetVertex(MeshVertex& v, const float* position, std::uint32_t normal) const {
     std::memcpy(v.position, position, sizeof v.position);
     std::memcpy(v.normal, &normal, sizeof v.normal);
     v.featureId = m_featureId;
-    if (m_withColour) m_mesh->colours.push_back(m_colour);
 }
 
 bool CExtruder::Add(const CoordinateView& rings, const CRingOrganiser& organiser, double height, float featureId,
@@ -145,19 +151,30 @@ bool CExtruder::AddPolygon(const CoordinateView& rings, const CRingOrganiser& or
     const float downFloat[3] = {-m_up[0], -m_up[1], -m_up[2]};
     const std::uint32_t up = QuantiseNormal(m_up), down = QuantiseNormal(downFloat);
     const bool flat = upper == lower;
+    const std::size_t corners = m_corners.size(), triangles = m_triangles.size() / 3 * 3;
     for (int face = 0; face < 2; ++face) {
         const bool roof = face == 0;
         const std::uint32_t first = static_cast<std::uint32_t>(mesh.VertexCount());
-        for (const Corner& c : m_corners) PutVertex(roof ? c.upper : c.lower, roof ? up : down);
-        for (std::size_t t = 0; t + 2 < m_triangles.size(); t += 3) {
-            mesh.indices.push_back(first + m_triangles[t]);
-            mesh.indices.push_back(first + m_triangles[t + (roof ? 1 : 2)]);
-            mesh.indices.push_back(first + m_triangles[t + (roof ? 2 : 1)]);
+        MeshVertex* v = GrowVertices(corners);
+        for (const Corner& c : m_corners) SetVertex(*v++, roof ? c.upper : c.lower, roof ? up : down);
+        const std::size_t at = mesh.indices.size();
+        mesh.indices.resize(at + triangles);
+        std::uint32_t* index = mesh.indices.data() + at;
+        for (std::size_t t = 0; t < triangles; t += 3) {
+            *index++ = first + m_triangles[t];
+            *index++ = first + m_triangles[t + (roof ? 1 : 2)];
+            *index++ = first + m_triangles[t + (roof ? 2 : 1)];
         }
     }
     if (flat) return triangulated;
 
-    // Walls: a quad per edge, from the lower to the upper height, facing out.
+    // Walls: a quad per edge, from the lower to the upper height, facing out; room for one on
+    // every edge, and what a repeated vertex left unused given back.
+    const std::size_t edges = static_cast<std::size_t>(m_starts.back());
+    const std::size_t firstIndex = mesh.indices.size();
+    MeshVertex* wall = GrowVertices(4 * edges);
+    mesh.indices.resize(firstIndex + 6 * edges);
+    std::uint32_t* index = mesh.indices.data() + firstIndex;
     for (int r = 0; r < ringCount; ++r) {
         const int begin = m_starts[static_cast<std::size_t>(r)], end = m_starts[static_cast<std::size_t>(r) + 1];
         const int n = end - begin;
@@ -176,13 +193,17 @@ bool CExtruder::AddPolygon(const CoordinateView& rings, const CRingOrganiser& or
             if (!Normalise(nx, ny, nz)) continue;  // a repeated vertex: no wall
             const float unit[3] = {static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)};
             const std::uint32_t normal = QuantiseNormal(unit);
-            const std::uint32_t q = static_cast<std::uint32_t>(mesh.VertexCount());
-            PutVertex(ca.lower, normal);
-            PutVertex(cb.lower, normal);
-            PutVertex(cb.upper, normal);
-            PutVertex(ca.upper, normal);
-            for (const std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) mesh.indices.push_back(q + k);
+            const std::uint32_t q = static_cast<std::uint32_t>(wall - mesh.vertices.data());
+            SetVertex(*wall++, ca.lower, normal);
+            SetVertex(*wall++, cb.lower, normal);
+            SetVertex(*wall++, cb.upper, normal);
+            SetVertex(*wall++, ca.upper, normal);
+            for (const std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) *index++ = q + k;
         }
     }
+    const std::size_t used = static_cast<std::size_t>(wall - mesh.vertices.data());
+    mesh.vertices.resize(used);
+    if (m_withColour) mesh.colours.resize(used);
+    mesh.indices.resize(static_cast<std::size_t>(index - mesh.indices.data()));
     return triangulated;
 }

@@ -11,6 +11,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "app/tiles3d/geodesy.h"
@@ -31,15 +34,38 @@ static_assert(sizeof(MeshVertex) == 20, "vertices are packed as glTF reads them"
 // A vertex's colour, RGBA (linear).
 using VertexColour = std::array<std::uint8_t, 4>;
 
+// An allocator whose resize leaves the new elements of a plain type unset: a mesh's buffers
+// grow by a whole polygon at a time and are written right after.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... A>
+    void construct(U* p, A&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
+};
+using MeshVertices = std::vector<MeshVertex, UninitialisedAllocator<MeshVertex>>;
+using MeshIndices = std::vector<std::uint32_t, UninitialisedAllocator<std::uint32_t>>;
+
 // A unit vector as MeshVertex keeps normals: its four bytes as one word, in the order they lie
 // in memory, to be copied into MeshVertex::normal whole.
 std::uint32_t QuantiseNormal(const float unit[3]);
 
 // The meshes of one tile, and what the tile's bounding region needs to know.
 struct TileMesh {
-    std::vector<MeshVertex> vertices;
-    std::vector<VertexColour> colours;   // one per vertex where the tile has vertex colours, else none
-    std::vector<std::uint32_t> indices;  // triangles
+    MeshVertices vertices;
+    std::vector<VertexColour> colours;  // one per vertex where the tile has vertex colours, else none
+    MeshIndices indices;                // triangles
     // The longitude/latitude box (degrees) and the heights the tile's vertices span; empty
     // (west > east) before the first vertex.
     double west = HUGE_VAL, south = HUGE_VAL, east = -HUGE_VAL, north = -HUGE_VAL;
@@ -79,7 +105,9 @@ private:
     };
     bool AddPolygon(const CoordinateView& rings, const CRingOrganiser& organiser, int polygon, double lower,
                     double upper);
-    void PutVertex(const float* position, std::uint32_t normal);
+    // Makes room for count more vertices (and their colours) at the mesh's end; the first.
+    MeshVertex* GrowVertices(std::size_t count);
+    void SetVertex(MeshVertex& v, const float* position, std::uint32_t normal) const;
 
     const CEnuFrame* m_frame = nullptr;
     TileMesh* m_mesh = nullptr;

@@ -49,7 +49,7 @@ public:
     }
     int AddView(const std::string& bytes, int target) { return AddView(bytes.data(), bytes.size(), target); }
     // A view of 16-bit indices, narrowed from 32 bits as they are put in.
-    int AddShortView(const std::vector<std::uint32_t>& indices, int target) {
+    int AddShortView(const MeshIndices& indices, int target) {
         char* out = nullptr;
         const int view = AddView(indices.size() * 2, target, out);
         for (const std::uint32_t index : indices) {
@@ -106,7 +106,7 @@ private:
 };
 
 // ",\"min\":[..],\"max\":[..]" of the positions, as the floats they are.
-std::string PositionBounds(const std::vector<MeshVertex>& vertices) {
+std::string PositionBounds(const MeshVertices& vertices) {
     float lo[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                    std::numeric_limits<float>::max()};
     float hi[3] = {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest(),
