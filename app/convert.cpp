@@ -413,15 +413,16 @@ std::optional<Refusal> OpenLayer(RunLayer& layer, const ConversionRequest& reque
     sources.layer->Open(stop, request.progress, true);
     // A polygon layer of many records written as one document is read while the writing goes
     // on: the writer waits for each feature that is not read yet, and reading and writing
-    // share the processors (the reading takes half of the threads, its own among them; the
-    // writing starts its own beside them). With one processor there is nothing to overlap, and
+    // share the processors (the reading takes a quarter of the threads, its own among them,
+    // which keeps up with the writing and leaves it the rest; the writing starts its own
+    // beside them). With one processor there is nothing to overlap, and
     // a small layer is read in less time than a thread takes to start: the whole layer is read
     // here then (Load takes no extent, so it gets an all-zero one).
     const auto* opened = static_cast<const CGeometrySet*>(sources.layer->GetContent());
     const unsigned workers = CThreadBudget::ForThisProcess().Workers();
     if (inBackground && workers > 0 && opened && opened->GetGeometryKind() == kGeometryPolygon &&
         sources.layer->GetShapeCount() >= kPipelineFrom) {
-        layer.loading = std::make_unique<CBackgroundLoad>(*sources.layer, stop, (workers + 2) / 2);
+        layer.loading = std::make_unique<CBackgroundLoad>(*sources.layer, stop, std::max(1u, (workers + 1) / 4));
     } else {
         const GeoRect noExtent;
         sources.layer->Load(&noExtent, stop, request.progress, true);
