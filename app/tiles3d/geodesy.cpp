@@ -11,7 +11,7 @@ constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
 // The sine and cosine of d: below 0.05 radians (a tile of 300 km) by their series, whose
 // first term left out is below 1e-22 of them; beyond by the library.
-void SinCosOfDifference(double d, double& s, double& c) {
+inline void SinCosOfDifference(double d, double& s, double& c) {
     if (std::abs(d) < 0.05) {
         const double d2 = d * d;
         // Taylor's coefficients, 1/3! to 1/9! and 1/2! to 1/10!, as products rather than quotients.
@@ -62,16 +62,6 @@ CEnuFrame::CEnuFrame(double lonDeg, double latDeg) {
     m_east = Ecef{-sinLon, cosLon, 0.0};
     m_north = Ecef{-sinLat * cosLon, -sinLat * sinLon, cosLat};
     m_up = Ecef{cosLat * cosLon, cosLat * sinLon, sinLat};
-}
-
-void CEnuFrame::DirectionToLocal(const Ecef& d, double& east, double& north, double& up) const {
-    east = m_east.x * d.x + m_east.y * d.y + m_east.z * d.z;
-    north = m_north.x * d.x + m_north.y * d.y + m_north.z * d.z;
-    up = m_up.x * d.x + m_up.y * d.y + m_up.z * d.z;
-}
-
-void CEnuFrame::ToLocal(const Ecef& p, double& east, double& north, double& up) const {
-    DirectionToLocal(Ecef{p.x - m_origin.x, p.y - m_origin.y, p.z - m_origin.z}, east, north, up);
 }
 
 Matrix4 CEnuFrame::ToEcef() const {

@@ -28,9 +28,15 @@ public:
     CEnuFrame(double lonDeg, double latDeg);
 
     // Earth-centred coordinates to east, north, up metres in this frame.
-    void ToLocal(const Ecef& p, double& east, double& north, double& up) const;
+    void ToLocal(const Ecef& p, double& east, double& north, double& up) const {
+        DirectionToLocal(Ecef{p.x - m_origin.x, p.y - m_origin.y, p.z - m_origin.z}, east, north, up);
+    }
     // An earth-centred direction (no translation) in this frame.
-    void DirectionToLocal(const Ecef& d, double& east, double& north, double& up) const;
+    void DirectionToLocal(const Ecef& d, double& east, double& north, double& up) const {
+        east = m_east.x * d.x + m_east.y * d.y + m_east.z * d.z;
+        north = m_north.x * d.x + m_north.y * d.y + m_north.z * d.z;
+        up = m_up.x * d.x + m_up.y * d.y + m_up.z * d.z;
+    }
     // The matrix from this frame to earth-centred coordinates.
     Matrix4 ToEcef() const;
     // The point of the ellipsoid at longitude and latitude (degrees) as east, north, up
