@@ -10,7 +10,8 @@
 # (make-city --utm: every vertex goes through PROJ, which the floor does not do, so it is held
 # against the longitude/latitude city instead), and, where ogr2ogr is installed, GDAL's LIBKML
 # driver as a peer; and the field-mode document as a KMZ archive, flat and tiled, and as a 3D
-# Tiles tileset (DIR/tileset.json), against the flat KML; and fixed mode on the same city in other projected systems (make-city --crs: the
+# Tiles tileset (DIR/tileset.json), against the flat KML, and the tiled archive of two layers
+# of half the buildings each (make-city N/2 with SEED and SEED+1), against the one layer; and fixed mode on the same city in other projected systems (make-city --crs: the
 # British National Grid around Birmingham, ETRS89 LAEA Europe around Prague, NAD83 / New York
 # Long Island in US feet, NSIDC's polar stereographic north at 88.5 N), each held against the
 # longitude/latitude city too. The runs of one size alternate (cli, utm, floor, cli, utm, floor, ...)
@@ -100,6 +101,7 @@ invoke() {
     kmz-field-*) run "$1" "$cli" convert "$base.shp" "$WORK/$1.kmz" --field HEIGHT ;;
     tiles-field-*) run "$1" "$cli" convert "$base.shp" "$WORK/$1.kmz" --field HEIGHT --tiles ;;
     tileset-field-*) rm -rf "$WORK/$1"; run "$1" "$cli" convert "$base.shp" "$WORK/$1/tileset.json" --field HEIGHT ;;
+    layers-field-*) run "$1" "$cli" convert "$halves-a.shp" "$halves-b.shp" "$WORK/$1.kmz" --field HEIGHT --tiles ;;
     peer-*) run "$1" "$peer" -f LIBKML "$out" "$base.shp" -dialect SQLite -sql \
       "SELECT CastToXYZ(geometry, HEIGHT * 1.0) AS geometry, 'relativeToGround' AS altitudeMode, 1 AS extrude FROM $layer" ;;
   esac
@@ -124,12 +126,24 @@ for n in $SIZES; do
       echo "$SEED" >"$city.seed"
     fi
   done
+  # The same number of buildings in two layers, for a tiled archive of several layers.
+  halves=$WORK/cityhalf$n
+  for half in a b; do
+    city=$halves-$half
+    seed=$([ $half = a ] && echo "$SEED" || echo $((SEED + 1)))
+    if [ ! -s "$city.shp" ] || [ ! -s "$city.dbf" ] || [ "$(cat "$city.seed" 2>/dev/null)" != "$seed" ]; then
+      echo "generating a city of $((n / 2)) buildings in $city.*"
+      "$build/bench/make-city" $((n / 2)) "$city" --seed "$seed"
+      echo "$seed" >"$city.seed"
+    fi
+  done
   layer=$(basename "$base")
   # Each UTM run straight after the longitude/latitude run it is held against, as each floor
   # run after the converter's, so that what the run before left behind (a document of
   # hundreds of megabytes still being written back) weighs on both alike.
   names=("cli-fixed-$n" "utm-fixed-$n" "floor-fixed-$n" "cli-field-$n" "utm-field-$n" "floor-field-$n"
-         "cli-attributes-$n" "floor-attributes-$n" "kmz-field-$n" "tiles-field-$n" "tileset-field-$n")
+         "cli-attributes-$n" "floor-attributes-$n" "kmz-field-$n" "tiles-field-$n" "layers-field-$n"
+         "tileset-field-$n")
   for code in $SYSTEMS; do names+=("crs$code-fixed-$n"); done
   with_peer=0
   if [ -n "$peer" ] && [ "$n" -le "$PEER_MAX" ]; then with_peer=1; fi
@@ -225,10 +239,11 @@ for n in $SIZES; do
         "$(ratio "${cpu[$name]}" "${cpu[cli-fixed-$n]}")"
     done
   fi
-  echo "KMZ archives of the field-mode document, flat and tiled, and the 3D Tiles tileset of it, against the flat KML:"
+  echo "KMZ archives of the field-mode document, flat and tiled (and tiled from two layers of half the buildings each),"
+  echo "and the 3D Tiles tileset of it, against the flat KML:"
   printf '%-12s %-10s %9s %9s %10s %11s %10s\n' program mode "wall s" "cpu s" "peak MiB" "wall/kml" "size/kml"
   kml_bytes=$(stat -c %s "$WORK/cli-field-$n.kml")
-  for mode in kmz tiles tileset; do
+  for mode in kmz tiles layers tileset; do
     name=$mode-field-$n
     if [ "$mode" = tileset ]; then
       bytes=$(du -sb "$WORK/$name" | cut -f1)
@@ -239,7 +254,7 @@ for n in $SIZES; do
       "$(mib "${rss[$name]}")" "$(ratio "${wall[$name]}" "${wall[cli-field-$n]}")" \
       "$(ratio "$bytes" "$kml_bytes")"
   done
-  for name in cli-fixed cli-field cli-attributes utm-fixed utm-field kmz-field tiles-field tileset-field; do
+  for name in cli-fixed cli-field cli-attributes utm-fixed utm-field kmz-field tiles-field layers-field tileset-field; do
     over=$(awk -v r="${rss[$name-$n]}" -v b="$budget_kib" 'BEGIN {print (r > b) ? "OVER" : "within"}')
     echo "vantrel-cli ${name#*-}$([ "${name%%-*}" = utm ] && echo ", UTM"): peak $(mib "${rss[$name-$n]}") MiB, $over the budget"
   done
