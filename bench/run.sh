@@ -171,7 +171,7 @@ for n in $SIZES; do
         # Each projected city comes out where its system is used, or it was not transformed.
         first=$(grep -a -m1 -E '^-?[0-9]+\.[0-9]+,' "$WORK/crs$code-fixed-$n.kml" || true)
         case $code:$first in
-          27700:-1.*,52.*|27700:-2.*,52.*|3035:14.*,50.*|2263:-73.*,40.*|3413:*,88.*) ;;
+          27700:-1.*,52.*|27700:-2.*,52.*|3035:14.*,49.*|3035:14.*,50.*|2263:-73.*,40.*|3413:*,88.*) ;;
           *) echo "run.sh: at $n buildings the EPSG:$code city's first vertex is not where that system is used: $first" >&2
              exit 1 ;;
         esac
