@@ -38,8 +38,10 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "vertices are written a
 std::uint32_t QuantiseNormal(const float unit[3]) {
     std::uint32_t word = 0;
     for (int k = 0; k < 3; ++k) {
+        // Half away from zero, without a branch (a wall's normal turns any way); a negative
+        // zero rounds to 0 as a positive one does.
         const float scaled = unit[k] * 127.0f;
-        const auto byte = static_cast<std::int8_t>(scaled >= 0.0f ? scaled + 0.5f : scaled - 0.5f);
+        const auto byte = static_cast<std::int8_t>(scaled + std::copysign(0.5f, scaled));
         word |= std::uint32_t{static_cast<std::uint8_t>(byte)} << (8 * k);
     }
     return word;
@@ -179,7 +181,7 @@ bool CExtruder::AddPolygon(const CoordinateView& rings, const CRingOrganiser& or
         const int begin = m_starts[static_cast<std::size_t>(r)], end = m_starts[static_cast<std::size_t>(r) + 1];
         const int n = end - begin;
         for (int i = 0; i < n; ++i) {
-            int a = begin + i, b = begin + (i + 1) % n;
+            int a = begin + i, b = begin + (i + 1 < n ? i + 1 : 0);
             if (m_reversed[static_cast<std::size_t>(r)]) std::swap(a, b);
             const Corner& ca = m_corners[static_cast<std::size_t>(a)];
             const Corner& cb = m_corners[static_cast<std::size_t>(b)];
