@@ -54,11 +54,12 @@ CEnuFrame::CEnuFrame(double lonDeg, double latDeg) {
     const double sinLat = std::sin(lat), cosLat = std::cos(lat);
     m_lon = lon;
     m_lat = lat;
-    m_sinLon = sinLon;
-    m_cosLon = cosLon;
     m_sinLat = sinLat;
     m_cosLat = cosLat;
     m_origin = GeodeticToEcef(lonDeg, latDeg, 0.0);
+    const double n = kSemiMajor / std::sqrt(1.0 - kEccentricity2 * sinLat * sinLat);
+    m_originX = n * cosLat;
+    m_originZ = n * (1.0 - kEccentricity2) * sinLat;
     m_east = Ecef{-sinLon, cosLon, 0.0};
     m_north = Ecef{-sinLat * cosLon, -sinLat * sinLon, cosLat};
     m_up = Ecef{cosLat * cosLon, cosLat * sinLon, sinLat};
@@ -95,10 +96,17 @@ void CEnuFrame::GroundAndUp(double lonDeg, double latDeg, double ground[3], doub
     double sinDLon, cosDLon, sinDLat, cosDLat;
     SinCosOfDifference(lonDeg * kRadiansPerDegree - m_lon, sinDLon, cosDLon);
     SinCosOfDifference(latDeg * kRadiansPerDegree - m_lat, sinDLat, cosDLat);
-    const double sinLon = m_sinLon * cosDLon + m_cosLon * sinDLon, cosLon = m_cosLon * cosDLon - m_sinLon * sinDLon;
     const double sinLat = m_sinLat * cosDLat + m_cosLat * sinDLat, cosLat = m_cosLat * cosDLat - m_sinLat * sinDLat;
     const double n = kSemiMajor / std::sqrt(1.0 - kEccentricity2 * sinLat * sinLat);
-    const Ecef normal{cosLat * cosLon, cosLat * sinLon, sinLat};
-    ToLocal(Ecef{n * normal.x, n * normal.y, n * (1.0 - kEccentricity2) * sinLat}, ground[0], ground[1], ground[2]);
-    DirectionToLocal(normal, up[0], up[1], up[2]);
+    // In axes turned about the Earth's axis onto the frame's meridian, where east is y, north
+    // (-sin lat0, 0, cos lat0) and up (cos lat0, 0, sin lat0), and the frame's origin lies at
+    // (m_originX, 0, m_originZ).
+    const double x = cosLat * cosDLon, y = cosLat * sinDLon;
+    const double dx = n * x - m_originX, dz = n * (1.0 - kEccentricity2) * sinLat - m_originZ;
+    ground[0] = n * y;
+    ground[1] = m_cosLat * dz - m_sinLat * dx;
+    ground[2] = m_cosLat * dx + m_sinLat * dz;
+    up[0] = y;
+    up[1] = m_cosLat * sinLat - m_sinLat * x;
+    up[2] = m_cosLat * x + m_sinLat * sinLat;
 }

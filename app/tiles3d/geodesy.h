@@ -42,7 +42,8 @@ public:
     // The point of the ellipsoid at longitude and latitude (degrees) as east, north, up
     // metres in this frame, and the ellipsoid's outward normal there as a direction in it.
     // The angles' sines and cosines come from the frame's own by the sums of angles, with
-    // series for the small differences, as near a tile's centre they are: the same as
+    // series for the small differences, as near a tile's centre they are, and the point is
+    // taken in axes turned onto the frame's meridian: the same as
     // ToLocal(GeodeticToEcef) and DirectionToLocal(EllipsoidNormal) to a few units in the
     // last place of a double, without a call of sin or cos.
     void GroundAndUp(double lonDeg, double latDeg, double ground[3], double up[3]) const;
@@ -51,7 +52,8 @@ private:
     Ecef m_origin;
     Ecef m_east, m_north, m_up;
     double m_lon = 0.0, m_lat = 0.0;  // radians
-    double m_sinLon = 0.0, m_cosLon = 1.0, m_sinLat = 0.0, m_cosLat = 1.0;
+    double m_sinLat = 0.0, m_cosLat = 1.0;
+    double m_originX = 0.0, m_originZ = 0.0;  // the origin on the frame's meridian plane
 };
 
 // The matrix that takes child-frame coordinates into parent-frame ones, for rigid frames
