@@ -256,7 +256,12 @@ for n in $SIZES; do
   done
   for name in cli-fixed cli-field cli-attributes utm-fixed utm-field kmz-field tiles-field layers-field tileset-field; do
     over=$(awk -v r="${rss[$name-$n]}" -v b="$budget_kib" 'BEGIN {print (r > b) ? "OVER" : "within"}')
-    echo "vantrel-cli ${name#*-}$([ "${name%%-*}" = utm ] && echo ", UTM"): peak $(mib "${rss[$name-$n]}") MiB, $over the budget"
+    case ${name%%-*} in
+      utm) label="${name#*-}, UTM" ;;
+      kmz | tiles | tileset) label="${name#*-}, ${name%%-*}" ;;
+      *) label=${name#*-} ;;
+    esac
+    echo "vantrel-cli $label: peak $(mib "${rss[$name-$n]}") MiB, $over the budget"
   done
   rm -f "$WORK"/*-"$n".kml "$WORK"/*-"$n".kmz
   rm -rf "$WORK/tileset-field-$n"
