@@ -41,7 +41,8 @@ void CRecordMap::Add(CFeature* feature) {
         delete feature;
         return;
     }
-    AddRecord(record);
+    // Replacing keeps the entry (and a cursor standing on it) where it is.
+    m_records[static_cast<std::uint32_t>(record->GetId())] = record;
 }
 
 void CRecordMap::AddRecord(CRecord* record) {
@@ -51,11 +52,7 @@ void CRecordMap::AddRecord(CRecord* record) {
         m_records.emplace_hint(m_records.end(), id, record);
         return;
     }
-    // Replacing keeps the entry (and a cursor standing on it) where it is. The set owns the
-    // record it held there, and nothing else does: it is deleted, unless it is the one given.
-    CRecord*& held = m_records[id];
-    if (held != record) delete held;
-    held = record;
+    m_records[id] = record;
 }
 
 int CRecordMap::GetCount() { return static_cast<int>(m_records.size()); }

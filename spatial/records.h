@@ -119,8 +119,8 @@ public:
     explicit CRecordMap(int category) : CFeatureSet(category), m_cursor(m_records.end()) {}
     ~CRecordMap() override;
 
-    // Files the record under its id; a record already held under that id is deleted (the set
-    // owns it), unless it is the record given.
+    // Files the record under its id; a record already held under that id is let go, not
+    // deleted.
     void Add(CFeature* record) override;
     int GetCount() override;
     void Clear() override;
@@ -129,7 +129,7 @@ public:
 
 protected:
     // Add for a caller that holds a record: no kind check, and an id past every held one
-    // goes in at the end without a search; a record held under the id is deleted as Add does.
+    // goes in at the end without a search.
     void AddRecord(CRecord* record);
 
     using RecordTable = std::map<std::uint32_t, CRecord*>;

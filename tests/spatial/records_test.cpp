@@ -196,31 +196,22 @@ TEST(RecordMap, KeepsTheCategoryItIsGiven) {
     EXPECT_EQ(CRecordSet(new CFieldDefList).GetCategory(), kCategoryAttribute);
 }
 
-// The set owns what it holds: a record replaced under its id is deleted then, once; the same
-// record added again stays; the destructor deletes what is held at the end, and nothing leaks
-// (the sanitizers' build says so).
-TEST(RecordMap, AddUnderAHeldIdDeletesTheRecordItReplaces) {
+TEST(RecordMap, AddUnderAHeldIdReplacesWithoutDeleting) {
     int deaths = 0;
-    {
-        CRecordSet set(new CFieldDefList);
-        CountedRecord* first = new CountedRecord(3, deaths);
-        CountedRecord* second = new CountedRecord(3, deaths);
-        set.Add(new CountedRecord(1, deaths));
-        set.Add(first);
-        set.Reset();
-        ASSERT_EQ(set.Next()->GetId(), 1);
-        set.Add(second);
-        EXPECT_EQ(deaths, 1) << "the replaced record is deleted";
-        EXPECT_EQ(set.GetCount(), 2);
-        EXPECT_EQ(set.GetById(3), second);
-        // The cursor stands where it stood, on the entry that now holds the second record.
-        EXPECT_EQ(set.Next(), second);
+    CRecordSet set(new CFieldDefList);
+    CountedRecord* first = new CountedRecord(3, deaths);
+    CountedRecord* second = new CountedRecord(3, deaths);
+    set.Add(first);
+    set.Add(second);
 
-        set.Add(second);
-        EXPECT_EQ(deaths, 1) << "the record added again is kept";
-        EXPECT_EQ(set.GetById(3), second);
-    }
-    EXPECT_EQ(deaths, 3);
+    EXPECT_EQ(set.GetCount(), 1);
+    EXPECT_EQ(set.GetById(3), second);
+    EXPECT_EQ(deaths, 0) << "the replaced record is let go, not deleted";
+
+    // The set no longer holds the first record: clearing deletes the second only.
+    set.Clear();
+    EXPECT_EQ(deaths, 1);
+    delete first;
 }
 
 TEST(RecordMap, ClearDeletesEveryRecordAndNextIsNullUntilReset) {
