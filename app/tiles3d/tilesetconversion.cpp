@@ -156,16 +156,18 @@ ConversionOutcome WriteTileset(CTilesetFolder& folder, const ConversionSettings&
                     }
                     TilesetFeature feature;
                     feature.geometry = plan.features[place];
-                    const int id = feature.geometry->GetId();
+                    // The id only where it is needed: reading it from the geometry costs a miss
+                    // of the cache for every feature, which the writer's thread pays anyway.
+                    const auto id = [&feature] { return feature.geometry->GetId(); };
                     auto* record =
-                        rowWanted && records ? static_cast<CAttributeRecord*>(records->GetById(id)) : nullptr;
+                        rowWanted && records ? static_cast<CAttributeRecord*>(records->GetById(id())) : nullptr;
                     feature.height = settings.height.fixed;
                     if (fieldMode) {
                         feature.height = place < plan.heights.size() ? plan.heights[place]
                                          : rowWanted                 ? heights[k].OfRow(record)
-                                                                     : heights[k].OfFeature(id);
+                                                                     : heights[k].OfFeature(id());
                         if (!std::isfinite(feature.height)) {
-                            grounded[k].emplace_back(id, nullptr);
+                            grounded[k].emplace_back(id(), nullptr);
                             feature.height = 0.0;
                         }
                     }
