@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -65,13 +66,57 @@ std::string Tile::Name() const {
     return std::to_string(level) + "_" + std::to_string(x) + "_" + std::to_string(y);
 }
 
+namespace {
+
+bool MoreProminent(const TileFeature& a, const TileFeature& b) {
+    if (a.area != b.area) return a.area > b.area;
+    return a.height > b.height;
+}
+
+// A finite float's bits as a number that rises with the float (negative zero as zero),
+// turned over, so that the larger float gives the smaller key.
+std::uint32_t FallingKey(float value) {
+    if (value == 0.0f) value = 0.0f;
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    bits = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+    return ~bits;
+}
+
+}  // namespace
+
+// A million features of 28 bytes each move a long way through a stable merge sort. With finite
+// numbers, the order is that of keys of 16 bytes (area and height as falling keys, then the
+// place), which one plain sort puts in order, and the features move once.
+void SortByProminence(std::vector<TileFeature>& features) {
+    struct Key {
+        std::uint64_t prominence;
+        std::uint32_t place;
+    };
+    std::vector<Key> keys;
+    keys.reserve(features.size());
+    for (std::size_t i = 0; i < features.size(); ++i) {
+        const TileFeature& f = features[i];
+        if (!std::isfinite(f.area) || !std::isfinite(f.height)) {
+            std::stable_sort(features.begin(), features.end(), MoreProminent);
+            return;
+        }
+        keys.push_back({static_cast<std::uint64_t>(FallingKey(f.area)) << 32 | FallingKey(f.height),
+                        static_cast<std::uint32_t>(i)});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return a.prominence != b.prominence ? a.prominence < b.prominence : a.place < b.place;
+    });
+    std::vector<TileFeature> sorted;
+    sorted.reserve(features.size());
+    for (const Key& key : keys) sorted.push_back(features[key.place]);
+    features.swap(sorted);
+}
+
 std::vector<Tile> BuildTiles(std::vector<TileFeature> features, std::size_t tileSize) {
     if (tileSize == 0) tileSize = 1;
     // Most prominent first; the layer's order among equals, so the tree is the same every run.
-    std::stable_sort(features.begin(), features.end(), [](const TileFeature& a, const TileFeature& b) {
-        if (a.area != b.area) return a.area > b.area;
-        return a.height > b.height;
-    });
+    SortByProminence(features);
 
     // Each node is a range of one order of the features, kept in prominence order: it keeps
     // the front of its range and shares out the rest among its quarters, each a range after

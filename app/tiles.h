@@ -44,3 +44,7 @@ struct Tile {
 // A node whose features all have one centre (which no split separates) keeps them all, and so
 // does a node at the deepest level. The root comes first; a parent comes before its children.
 std::vector<Tile> BuildTiles(std::vector<TileFeature> features, std::size_t tileSize);
+
+// Puts the features in prominence order, the tree's: larger area first, then greater height,
+// and among equals the order they came in.
+void SortByProminence(std::vector<TileFeature>& features);

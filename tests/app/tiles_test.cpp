@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <random>
 #include <set>
 #include <vector>
@@ -158,3 +160,41 @@ TEST(Tiles, FeaturesOnOneCentreStayInOneTile) {
 }
 
 }  // namespace
+
+// The order the tree is built in is that of a stable sort by area, then height, both falling:
+// ties keep the order they came in, negative zero equals zero, negative values come last, and
+// a value that is no number (which the keys cannot order) still gets the stable sort's order.
+TEST(Tiles, ProminenceOrderIsTheStableSortsOrder) {
+    auto stable = [](std::vector<TileFeature> features) {
+        std::stable_sort(features.begin(), features.end(), [](const TileFeature& a, const TileFeature& b) {
+            if (a.area != b.area) return a.area > b.area;
+            return a.height > b.height;
+        });
+        return features;
+    };
+    auto indexes = [](const std::vector<TileFeature>& features) {
+        std::vector<int> out;
+        for (const TileFeature& f : features) out.push_back(f.index);
+        return out;
+    };
+    std::mt19937 random(7);
+    const std::vector<float> values = {0.0f, -0.0f, 1.0f, 1.5f, -2.0f, 1e-30f, 3e38f, -3e38f, 7.25f};
+    struct Case {
+        const char* what;
+        bool withNaN;
+    };
+    for (const Case& c : {Case{"finite values, many ties", false}, Case{"one area that is no number", true}}) {
+        std::vector<TileFeature> features;
+        for (int i = 0; i < 5000; ++i) {
+            TileFeature f;
+            f.index = i;
+            f.area = values[random() % values.size()];
+            f.height = values[random() % values.size()];
+            features.push_back(f);
+        }
+        if (c.withNaN) features[1234].area = std::numeric_limits<float>::quiet_NaN();
+        const std::vector<TileFeature> want = stable(features);
+        SortByProminence(features);
+        EXPECT_EQ(indexes(features), indexes(want)) << c.what;
+    }
+}
