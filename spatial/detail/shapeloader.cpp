@@ -25,7 +25,7 @@ constexpr const char* kNoMemory = "memory ran out";
 
 }  // namespace
 
-CShapeXYGeometry* CRecordReader::Read(int i, const char*& fault) {
+CStoredShapeGeometry* CRecordReader::Read(int i, const char*& fault) {
     fault = m_guard.Fault(i);
     if (fault) return nullptr;
     TakeOutOfMemory();
@@ -39,7 +39,7 @@ CShapeXYGeometry* CRecordReader::Read(int i, const char*& fault) {
         }
         return nullptr;
     }
-    CShapeXYGeometry* geometry = m_store.Keep(i, m_kind, *shape);
+    CStoredShapeGeometry* geometry = m_store.Keep(i, m_kind, *shape);
     SHPDestroyObject(shape);
     // Null from the store means no memory.
     if (!geometry) {
@@ -67,7 +67,7 @@ constexpr int kProgressPercentMax = 100;
 struct Chunk {
     int begin = 0;
     int end = 0;
-    std::vector<CShapeXYGeometry*> geometries;  // one per record, null where none was read
+    std::vector<CStoredShapeGeometry*> geometries;  // one per record, null where none was read
     std::vector<const char*> faults;          // why, for each null geometry
 };
 
@@ -92,7 +92,7 @@ public:
 
     void Add(Chunk& chunk) {
         for (int i = chunk.begin; i < chunk.end; ++i) {
-            CShapeXYGeometry*& geometry = chunk.geometries[static_cast<std::size_t>(i - chunk.begin)];
+            CStoredShapeGeometry*& geometry = chunk.geometries[static_cast<std::size_t>(i - chunk.begin)];
             if (m_stopped || StopRequested(m_stop)) {
                 // A stopped load leaves the rest unadded; their memory is the store's.
                 m_stopped = true;
@@ -101,7 +101,7 @@ public:
                 continue;
             }
             if (geometry) {
-                m_set.Add(geometry);
+                m_set.AddStored(geometry);
             } else {
                 m_leftOut.Add(i, chunk.faults[static_cast<std::size_t>(i - chunk.begin)]);
             }

@@ -22,7 +22,7 @@ public:
 
     // The geometry of record i with id i; null when the record cannot be read (it fails the
     // guard or shapelib's read) or kept (the store has no memory), and fault then says why.
-    CShapeXYGeometry* Read(int i, const char*& fault);
+    CStoredShapeGeometry* Read(int i, const char*& fault);
     // True once a record was left unread or unkept for want of memory: the store had none,
     // or shapelib had none for the record.
     bool OutOfMemory() const { return m_outOfMemory; }

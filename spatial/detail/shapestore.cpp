@@ -143,7 +143,8 @@ CShapeStore& CStoredGeometrySet::Store(std::size_t k) {
 }
 
 void CStoredGeometrySet::Clear() {
-    const std::size_t count = static_cast<std::size_t>(GetCount());
+    const std::size_t count = m_foreign ? static_cast<std::size_t>(GetCount()) : 0;
+    m_foreign = false;
     for (std::size_t i = 0; i < count; ++i) {
         CFeature* feature = At(i);
         bool stored = false;

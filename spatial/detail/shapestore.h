@@ -87,6 +87,13 @@ public:
     // The geometries first, while their memory is still there; the stores after.
     ~CStoredGeometrySet() override { Clear(); }
 
+    // Adds a geometry of one of its stores, as the loader does.
+    void AddStored(CStoredShapeGeometry* geometry) { CGeometrySet::Add(geometry); }
+    // Anything else added comes from elsewhere, and Clear deletes it.
+    void Add(CFeature* feature) override {
+        m_foreign = true;
+        CGeometrySet::Add(feature);
+    }
     // Deletes what was added from elsewhere and forgets the geometries of its stores without
     // running their destructors: a stored geometry owns nothing its store does not, and going
     // through a layer of millions one virtual call and cache miss at a time would only slow
@@ -100,4 +107,5 @@ public:
 
 private:
     std::vector<std::unique_ptr<CShapeStore>> m_stores;
+    bool m_foreign = false;  // a feature not of its stores was added since the last Clear
 };
