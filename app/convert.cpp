@@ -336,6 +336,14 @@ std::string NoNumberWarning(const CLeftOutLog& log, const std::string& field) {
 }
 
 // Why the conversion stopped for want of memory.
+// Values whose bytes were no character of the table's encoding (or, in XML, characters it
+// forbids), written as U+FFFD; repaired holds the records.
+std::string RepairedWarning(const CLeftOutLog& repaired, const std::string& encoding, bool xml) {
+    return std::to_string(repaired.Count()) + (repaired.Count() == 1 ? " value" : " values") +
+           " held bytes that are no character in " + encoding + (xml ? ", or characters XML forbids," : ",") +
+           " written as U+FFFD (the first in record " + std::to_string(repaired.First().front().record) + ")";
+}
+
 std::string NoMemoryReason(const std::string& shpPath) {
     return shpPath + ": " + std::strerror(ENOMEM) + " to convert it; no document is written";
 }
@@ -665,6 +673,8 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
             if (layer.set->GetCount() == 0 && leftOut.Count() == 0) layerSink.ShowWarning(warning::kNoFeatures);
             if (own.noNumbers.Count() > 0) layerSink.ShowWarning(NoNumberWarning(own.noNumbers, request.fieldName));
             if (own.grounded.Count() > 0) layerSink.ShowWarning(GroundedWarning(own.grounded));
+            if (own.repaired.Count() > 0)
+                layerSink.ShowWarning(RepairedWarning(own.repaired, layer.reading.settings->encoding.name, false));
         }
         return ConversionOutcome::Written;
     }
@@ -748,12 +758,8 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
         const CLeftOutLog& noTime = layer->featureText.NoTime();
         if (noTime.Count() > 0) layerSink.ShowWarning(NoTimeWarning(noTime, request));
         const CLeftOutLog& repaired = layer->featureText.Repaired();
-        if (repaired.Count() > 0) {
-            layerSink.ShowWarning(std::to_string(repaired.Count()) + (repaired.Count() == 1 ? " value" : " values") +
-                                  " held bytes that are no character in " + layer->reading.settings->encoding.name +
-                                  ", or characters XML forbids, written as U+FFFD (the first in record " +
-                                  std::to_string(repaired.First().front().record) + ")");
-        }
+        if (repaired.Count() > 0)
+            layerSink.ShowWarning(RepairedWarning(repaired, layer->reading.settings->encoding.name, true));
     }
     return ConversionOutcome::Written;
 }

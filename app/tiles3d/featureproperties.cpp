@@ -69,6 +69,7 @@ bool CFeatureProperties::ValueOf(const std::string& raw, char letter, std::strin
 }
 
 void CFeatureProperties::Append(const CAttributeRecord* record, PropertyTable& table) {
+    const int repaired = m_repaired;
     for (std::size_t c = 0; c < m_fields.size(); ++c) {
         PropertyColumn& column = table.columns[c];
         if (!record) {
@@ -80,4 +81,5 @@ void CFeatureProperties::Append(const CAttributeRecord* record, PropertyTable& t
         column.Add(m_value, present);
     }
     ++table.count;
+    if (m_repaired != repaired) m_repairedRecords.push_back(record->GetId());
 }

@@ -24,8 +24,9 @@ public:
     PropertyTable EmptyTable() const;
     // Appends the row of record (null: a feature without a row, all no data) to table.
     void Append(const CAttributeRecord* record, PropertyTable& table);
-    // Values that held bytes the encoding does not know.
-    int Repaired() const { return m_repaired; }
+    // The records, in the order appended, of which a value held bytes the encoding does not
+    // know (written as U+FFFD).
+    const std::vector<int>& RepairedRecords() const { return m_repairedRecords; }
 
 private:
     struct Field {
@@ -39,5 +40,6 @@ private:
     CTextDecoder* m_decoder = nullptr;
     std::vector<Field> m_fields;
     std::string m_value;
-    int m_repaired = 0;
+    int m_repaired = 0;  // values
+    std::vector<int> m_repairedRecords;
 };

@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr const char* kRepairedValue = "a value held bytes of no character";
+
 using Rgba = std::array<std::uint8_t, 4>;
 
 // KML's aabbggrr as sRGB RGBA; the default colour for anything else.
@@ -196,6 +198,10 @@ ConversionOutcome WriteTileset(CTilesetFolder& folder, const ConversionSettings&
     for (std::size_t k = 0; k < layers.size(); ++k) {
         std::sort(grounded[k].begin(), grounded[k].end());
         for (const auto& [record, reason] : grounded[k]) report.layers[k].grounded.Add(record, reason);
+        // The tiles meet the features out of record order.
+        std::vector<int> repaired = properties[k].RepairedRecords();
+        std::sort(repaired.begin(), repaired.end());
+        for (const int record : repaired) report.layers[k].repaired.Add(record, kRepairedValue);
     }
     if (cancelled) {
         folder.Abandon();

@@ -41,6 +41,7 @@ struct TilesetLayerReport {
     CLeftOutLog leftOut;   // features with nothing to draw
     CLeftOutLog grounded;  // features at height 0 because theirs is no finite number
     CLeftOutLog noNumbers;  // features at height 0 because their field's value is no number
+    CLeftOutLog repaired;   // features of which a value held bytes of no character (U+FFFD)
 };
 
 struct TilesetReport {

@@ -104,6 +104,52 @@ TEST(TilesetConversionTest, APickedBuildingCarriesItsRow) {
     }
 }
 
+// A value whose bytes are no character of the table's encoding is shown as U+FFFD, and the
+// run says so once, naming the first record, as a KML run does; a clean table says nothing.
+TEST(TilesetConversionTest, BytesOfNoCharacterAreRepairedAndNamed) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        std::vector<std::string> warnings;
+        std::string shown;  // the third building's name as the tileset holds it
+    };
+    for (const Case& c : {Case{"clean", {"Hall", "Gate", "Tower"}, {}, "Tower"},
+                          Case{"two rows with bad bytes",
+                               {"Hall", "Ga\xFFte", std::string("To\xC3(wer")},
+                               {"2 values held bytes that are no character in UTF-8, written as U+FFFD (the first in "
+                                "record 1)"},
+                               "To\xEF\xBF\xBD(wer"}}) {
+        TestDir dir;
+        std::vector<shapewriter::Shape> shapes;
+        for (int i = 0; i < 3; ++i)
+            shapes.push_back({{shapewriter::Rectangle(127.0 + i * 0.001, 37.5, 127.0003 + i * 0.001, 37.5003)}});
+        ASSERT_TRUE(shapewriter::WriteShapes(dir.File("f.shp"), shapewriter::kPolygon, shapes));
+        ASSERT_TRUE(shapewriter::WriteTable(dir.File("f.dbf"), {{"NAME", 'C', 20, 0}, {"FLOORS", 'N', 3, 0}},
+                                            {{c.names[0], "1"}, {c.names[1], "2"}, {c.names[2], "3"}}));
+        ASSERT_TRUE(shapewriter::WriteText(dir.File("f.cpg"), "UTF-8"));
+        ConversionRequest r = Request(dir);
+        r.mode = HeightMode::Field;
+        r.fieldName = "FLOORS";
+        r.nameField = "NAME";
+        r.attributes = true;
+        RecordingSink sink;
+        ASSERT_EQ(RunConversion(r, sink), ConversionOutcome::Written) << c.what;
+        EXPECT_EQ(sink.warnings, c.warnings) << c.what;
+        const json tileset = ReadTileset(dir);
+        const Glb glb = ParseGlb(ReadFileBytes(dir.File("out/" + tileset["root"]["content"]["uri"].get<std::string>())));
+        ASSERT_EQ(glb.error, "") << c.what;
+        const std::vector<double> floors = NumberColumn(glb, "FLOORS", "INT32");
+        const std::vector<std::string> names = StringColumn(glb, "name");
+        ASSERT_EQ(names.size(), 3u) << c.what;
+        ASSERT_EQ(floors.size(), 3u) << c.what;
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (floors[k] == 3) {
+                EXPECT_EQ(names[k], c.shown) << c.what;
+            }
+        }
+    }
+}
+
 TEST(TilesetConversionTest, ColoursByAFieldAreTheVerticesOwn) {
     TestDir dir;
     WriteThreeBuildings(dir);
