@@ -71,6 +71,30 @@ bool IsCalendarDate(std::string_view raw) {
     return DayOfDate(raw, day);
 }
 
+ValueText ReadValueText(std::string_view raw, FieldKind kind, std::string& out) {
+    switch (kind) {
+        case FieldKind::Integer:
+        case FieldKind::Real:
+            return IsNullNumber(raw) ? ValueText::None : ValueText::Stored;
+        case FieldKind::Date:
+            if (IsNullDate(raw)) return ValueText::None;
+            if (!IsCalendarDate(raw)) return ValueText::Stored;
+            AppendIsoDate(raw, out);
+            return ValueText::Made;
+        case FieldKind::Logical:
+            switch (LogicalOf(raw)) {
+                case Logical::True: out += "true"; return ValueText::Made;
+                case Logical::False: out += "false"; return ValueText::Made;
+                case Logical::Null: return ValueText::None;
+            }
+            return ValueText::None;
+        case FieldKind::Text:
+        case FieldKind::Other:
+            break;
+    }
+    return raw.empty() ? ValueText::None : ValueText::Stored;
+}
+
 void AppendIsoDate(std::string_view raw, std::string& out) {
     out.append(raw.substr(0, 4));
     out += '-';

@@ -45,3 +45,11 @@ bool IsCalendarDate(std::string_view raw);
 
 // Appends an eight-digit date as YYYY-MM-DD.
 void AppendIsoDate(std::string_view raw, std::string& out);
+
+// How a value reads as text by its kind's rules: as none (a null number, date or logical,
+// blank text), as a text the rules make of it ("true" or "false", a day of the calendar as
+// YYYY-MM-DD), or as the text the table holds (a number, text, a date that is no day of the
+// calendar), which a reader decodes in the table's encoding.
+enum class ValueText { None, Made, Stored };
+// Appends the made text to out when it answers Made; out is left alone otherwise.
+ValueText ReadValueText(std::string_view raw, FieldKind kind, std::string& out);

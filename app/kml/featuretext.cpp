@@ -84,30 +84,10 @@ void CFeatureText::Prepare(const TextSettings& text, const CRecordSet& records, 
 
 bool CFeatureText::AppendValue(const std::string& raw, FieldKind kind, Markup markup, std::string& out,
                                bool& repaired) {
-    switch (kind) {
-        case FieldKind::Integer:
-        case FieldKind::Real:
-            if (IsNullNumber(raw)) return false;
-            break;
-        case FieldKind::Date:
-            if (IsNullDate(raw)) return false;
-            if (IsCalendarDate(raw)) {
-                AppendIsoDate(raw, out);
-                return true;
-            }
-            // No day of the calendar: no date, written as the table holds it.
-            break;
-        case FieldKind::Logical:
-            switch (LogicalOf(raw)) {
-                case Logical::True: out += "true"; return true;
-                case Logical::False: out += "false"; return true;
-                case Logical::Null: return false;
-            }
-            return false;
-        case FieldKind::Text:
-        case FieldKind::Other:
-            if (raw.empty()) return false;
-            break;
+    switch (ReadValueText(raw, kind, out)) {
+        case ValueText::None: return false;
+        case ValueText::Made: return true;  // "true", "false" or a date: nothing to escape
+        case ValueText::Stored: break;
     }
     m_value.clear();
     if (m_decoder->Append(raw, m_value)) repaired = true;

@@ -39,30 +39,16 @@ PropertyTable CFeatureProperties::EmptyTable() const {
 bool CFeatureProperties::ValueOf(const std::string& raw, char letter, std::string& out) {
     out.clear();
     // The table's own rules for a null, a logical and a day of the calendar (spatial/fieldvalue).
-    switch (FieldKindOf(letter, 0)) {
-        case FieldKind::Integer:
-        case FieldKind::Real:
-            if (IsNullNumber(raw)) return false;
-            out = raw;
-            return true;
-        case FieldKind::Date:
-            if (IsNullDate(raw)) return false;
-            // A date that is no day of the calendar is no date: its text as stored.
-            if (IsCalendarDate(raw)) {
-                AppendIsoDate(raw, out);
-                return true;
-            }
-            break;
-        case FieldKind::Logical:
-            switch (LogicalOf(raw)) {
-                case Logical::True: out = "true"; return true;
-                case Logical::False: out = "false"; return true;
-                case Logical::Null: return false;
-            }
-            return false;
-        default:
-            if (raw.empty()) return false;
-            break;
+    const FieldKind kind = FieldKindOf(letter, 0);
+    switch (ReadValueText(raw, kind, out)) {
+        case ValueText::None: return false;
+        case ValueText::Made: return true;
+        case ValueText::Stored: break;
+    }
+    // A number's digits go to a numeric column as they are.
+    if (kind == FieldKind::Integer || kind == FieldKind::Real) {
+        out = raw;
+        return true;
     }
     if (m_decoder->Append(raw, out)) ++m_repaired;
     return true;

@@ -80,4 +80,28 @@ TEST(FieldValue, ADateIsADayOfTheCalendarOrNone) {
     }
 }
 
+// Every writer reads a value as text by one rule: null numbers, dates, logicals and blank
+// text are none; logicals and days of the calendar are made; the rest is the table's text.
+TEST(FieldValue, AValueReadsAsNoneAMadeTextOrItsStoredText) {
+    struct Case {
+        const char* raw;
+        FieldKind kind;
+        ValueText want;
+        const char* made;
+    };
+    const Case cases[] = {
+        {"  12", FieldKind::Integer, ValueText::Stored, ""}, {"***", FieldKind::Real, ValueText::None, ""},
+        {"", FieldKind::Integer, ValueText::None, ""},       {"19991231", FieldKind::Date, ValueText::Made, "1999-12-31"},
+        {"20240230", FieldKind::Date, ValueText::Stored, ""}, {"00000000", FieldKind::Date, ValueText::None, ""},
+        {"Y", FieldKind::Logical, ValueText::Made, "true"},  {"n", FieldKind::Logical, ValueText::Made, "false"},
+        {"?", FieldKind::Logical, ValueText::None, ""},      {"Hall", FieldKind::Text, ValueText::Stored, ""},
+        {"", FieldKind::Text, ValueText::None, ""},          {"memo", FieldKind::Other, ValueText::Stored, ""},
+    };
+    for (const Case& c : cases) {
+        std::string out = "<";
+        EXPECT_EQ(ReadValueText(c.raw, c.kind, out), c.want) << c.raw;
+        EXPECT_EQ(out, std::string("<") + c.made) << c.raw;
+    }
+}
+
 }  // namespace
