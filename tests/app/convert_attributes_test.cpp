@@ -12,6 +12,7 @@
 
 #include "app/convert.h"
 #include "tests/support/messages.h"
+#include "tests/support/request.h"
 #include "tests/support/testdir.h"
 #include "tools/shapewriter.h"
 
@@ -48,14 +49,7 @@ void WriteNamedSquare(const TestDir& dir, const std::string& fieldName, const st
                                         {{value, "7.50"}}));
 }
 
-ConversionRequest Request(const TestDir& dir) {
-    ConversionRequest r;
-    r.shpPath = dir.File("f.shp");
-    r.kmlPath = dir.File("f.kml");
-    r.heightText = "1";
-    r.scaleText = "1";
-    return r;
-}
+ConversionRequest Request(const TestDir& dir) { return FixedHeightRequest(dir.File("f.shp"), dir.File("f.kml"), "1"); }
 
 // True when python3's XML parser reads the file; skipped where python3 is not installed.
 bool ParsesAsXml(const std::string& path) {

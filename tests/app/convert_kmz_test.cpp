@@ -15,6 +15,7 @@
 
 #include "app/convert.h"
 #include "tests/support/messages.h"
+#include "tests/support/request.h"
 #include "tests/support/testdir.h"
 #include "tests/support/zipdirectory.h"
 #include "tools/shapewriter.h"
@@ -36,11 +37,7 @@ void WriteCity(const TestDir& dir, int n) {
 }
 
 ConversionRequest Request(const TestDir& dir, const std::string& target) {
-    ConversionRequest r;
-    r.shpPath = dir.File("c.shp");
-    r.kmlPath = dir.File(target);
-    r.heightText = "1";
-    r.scaleText = "1";
+    ConversionRequest r = FixedHeightRequest(dir.File("c.shp"), dir.File(target), "1");
     r.mode = HeightMode::Field;
     r.fieldName = "H";
     r.nameField = "NAME";

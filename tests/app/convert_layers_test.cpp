@@ -14,6 +14,7 @@
 
 #include "app/convert.h"
 #include "tests/support/messages.h"
+#include "tests/support/request.h"
 #include "tests/support/testdir.h"
 #include "tests/support/zipdirectory.h"
 #include "tools/shapewriter.h"
@@ -41,10 +42,7 @@ void WritePoints(const TestDir& dir, const std::string& name) {
 }
 
 ConversionRequest Request(const TestDir& dir, const std::string& target) {
-    ConversionRequest r;
-    r.kmlPath = dir.File(target);
-    r.heightText = "1";
-    r.scaleText = "1";
+    ConversionRequest r = FixedHeightRequest(std::string(), dir.File(target), "1");
     r.nameField = "NAME";
     return r;
 }

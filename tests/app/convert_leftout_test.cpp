@@ -15,6 +15,7 @@
 
 #include "app/convert.h"
 #include "tests/support/messages.h"
+#include "tests/support/request.h"
 #include "tests/support/testdir.h"
 #include "tools/shapewriter.h"
 
@@ -29,11 +30,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 ConversionRequest Request(const TestDir& dir, RingLayout layout = RingLayout::Organised) {
-    ConversionRequest r;
-    r.shpPath = dir.File("f.shp");
-    r.kmlPath = dir.File("f.kml");
-    r.heightText = "5";
-    r.scaleText = "1";
+    ConversionRequest r = FixedHeightRequest(dir.File("f.shp"), dir.File("f.kml"), "5");
     r.rings = layout;
     return r;
 }

@@ -12,6 +12,7 @@
 #include "spatial/sources.h"
 #include "tests/support/messages.h"
 #include "tests/support/pinned.h"
+#include "tests/support/request.h"
 #include "tests/support/testdir.h"
 #include "tools/shapewriter.h"
 
@@ -82,12 +83,7 @@ std::string ExpectedThreeFeatures(const std::string& h0, const std::string& h1,
 }
 
 ConversionRequest Request(const TestDir& dir, const std::string& height = "0") {
-    ConversionRequest r;
-    r.shpPath = dir.File("city.shp");
-    r.kmlPath = dir.File("city.kml");
-    r.heightText = height;
-    r.scaleText = "1";
-    return r;
+    return FixedHeightRequest(dir.File("city.shp"), dir.File("city.kml"), height);
 }
 
 TEST(ConvertDocument, FixedHeightDocumentMatchesByteForByte) {

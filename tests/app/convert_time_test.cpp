@@ -9,6 +9,7 @@
 
 #include "app/convert.h"
 #include "tests/support/messages.h"
+#include "tests/support/request.h"
 #include "tests/support/testdir.h"
 #include "tests/support/zipdirectory.h"
 #include "tools/shapewriter.h"
@@ -28,12 +29,7 @@ void WriteDistrict(const TestDir& dir, const std::vector<shapewriter::Row>& rows
 }
 
 ConversionRequest Request(const TestDir& dir, const std::string& target) {
-    ConversionRequest r;
-    r.shpPath = dir.File("d.shp");
-    r.kmlPath = dir.File(target);
-    r.heightText = "1";
-    r.scaleText = "1";
-    return r;
+    return FixedHeightRequest(dir.File("d.shp"), dir.File(target), "1");
 }
 
 // Each placemark's time element as written, "" for none.

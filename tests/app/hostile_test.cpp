@@ -18,6 +18,7 @@
 #include "app/convert.h"
 #include "app/fieldlist.h"
 #include "tests/support/messages.h"
+#include "tests/support/request.h"
 #include "tests/support/testdir.h"
 #include "tools/shapewriter.h"
 
@@ -121,11 +122,7 @@ std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
 }
 
 ConversionRequest Request(const City& city, HeightMode mode) {
-    ConversionRequest r;
-    r.shpPath = city.Shp();
-    r.kmlPath = city.dir.File("city.kml");
-    r.heightText = kFixedHeight;
-    r.scaleText = "1";
+    ConversionRequest r = FixedHeightRequest(city.Shp(), city.dir.File("city.kml"), kFixedHeight);
     r.mode = mode;
     if (mode == HeightMode::Field) r.fieldName = "HEIGHT";
     return r;

@@ -17,6 +17,7 @@
 #include "app/convert.h"
 #include "tests/support/messages.h"
 #include "tests/support/prjtexts.h"
+#include "tests/support/request.h"
 #include "tests/support/testdir.h"
 #include "tools/shapewriter.h"
 
@@ -34,11 +35,7 @@ void WriteCity(const std::string& base, double x = 0) {
 }
 
 ConversionRequest Request(const std::string& shp, const std::string& kml, bool fieldMode) {
-    ConversionRequest r;
-    r.shpPath = shp;
-    r.kmlPath = kml;
-    r.heightText = "1";
-    r.scaleText = "1";
+    ConversionRequest r = FixedHeightRequest(shp, kml, "1");
     if (fieldMode) {
         r.mode = HeightMode::Field;
         r.fieldName = "HEIGHT";

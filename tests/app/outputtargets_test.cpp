@@ -28,6 +28,7 @@
 #include "output/outputfile.h"
 #include "platform/signals.h"
 #include "tests/support/messages.h"
+#include "tests/support/request.h"
 #include "tests/support/testdir.h"
 #include "tools/shapewriter.h"
 
@@ -47,12 +48,7 @@ void WriteCity(const TestDir& dir) {
 }
 
 ConversionRequest Request(const TestDir& dir, const std::string& kml) {
-    ConversionRequest r;
-    r.shpPath = dir.File("city.shp");
-    r.kmlPath = kml;
-    r.heightText = "5";
-    r.scaleText = "1";
-    return r;
+    return FixedHeightRequest(dir.File("city.shp"), kml, "5");
 }
 
 // The document the city gives, as written to a new regular file.

@@ -22,6 +22,7 @@
 #include "tests/support/kmlrings.h"
 #include "tests/support/messages.h"
 #include "tests/support/prjtexts.h"
+#include "tests/support/request.h"
 #include "tests/support/samebytes.h"
 #include "tests/support/testdir.h"
 #include "tools/shapewriter.h"
@@ -77,12 +78,7 @@ void WriteUtmCity(const TestDir& dir, const std::string& prj, const std::string&
 }
 
 ConversionRequest Request(const TestDir& dir) {
-    ConversionRequest r;
-    r.shpPath = dir.File("city.shp");
-    r.kmlPath = dir.File("city.kml");
-    r.heightText = "3";
-    r.scaleText = "1";
-    return r;
+    return FixedHeightRequest(dir.File("city.shp"), dir.File("city.kml"), "3");
 }
 
 std::string ConvertToText(const ConversionRequest& r, Messages* messages = nullptr) {

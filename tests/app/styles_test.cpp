@@ -15,6 +15,7 @@
 
 #include "app/convert.h"
 #include "tests/support/messages.h"
+#include "tests/support/request.h"
 #include "tests/support/testdir.h"
 #include "tools/shapewriter.h"
 
@@ -35,14 +36,7 @@ void WriteLayer(const TestDir& dir, const shapewriter::Field& field, const std::
     ASSERT_TRUE(shapewriter::WriteTable(dir.File("f.dbf"), {field}, rows));
 }
 
-ConversionRequest Request(const TestDir& dir) {
-    ConversionRequest r;
-    r.shpPath = dir.File("f.shp");
-    r.kmlPath = dir.File("f.kml");
-    r.heightText = "1";
-    r.scaleText = "1";
-    return r;
-}
+ConversionRequest Request(const TestDir& dir) { return FixedHeightRequest(dir.File("f.shp"), dir.File("f.kml"), "1"); }
 
 std::string Convert(const ConversionRequest& r) {
     RecordingSink sink;

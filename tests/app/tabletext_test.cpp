@@ -7,6 +7,7 @@
 
 #include "app/convert.h"
 #include "tests/support/messages.h"
+#include "tests/support/request.h"
 #include "tests/support/testdir.h"
 #include "tools/shapewriter.h"
 
@@ -24,14 +25,7 @@ void WriteLayer(const TestDir& dir, const std::vector<shapewriter::Field>& field
     ASSERT_TRUE(shapewriter::WriteTable(dir.File("f.dbf"), fields, rows));
 }
 
-ConversionRequest Request(const TestDir& dir) {
-    ConversionRequest r;
-    r.shpPath = dir.File("f.shp");
-    r.kmlPath = dir.File("f.kml");
-    r.heightText = "1";
-    r.scaleText = "1";
-    return r;
-}
+ConversionRequest Request(const TestDir& dir) { return FixedHeightRequest(dir.File("f.shp"), dir.File("f.kml"), "1"); }
 
 std::string Convert(const ConversionRequest& r, RecordingSink& sink) {
     EXPECT_EQ(RunConversion(r, sink), ConversionOutcome::Written) << (sink.reasons.empty() ? "" : sink.reasons[0]);

@@ -13,6 +13,7 @@
 #include "tests/support/glbreader.h"
 #include "tests/support/messages.h"
 #include "tests/support/prjtexts.h"
+#include "tests/support/request.h"
 #include "tests/support/testdir.h"
 #include "platform/window.h"
 #include "tools/shapewriter.h"
@@ -22,12 +23,7 @@ namespace {
 using nlohmann::json;
 
 ConversionRequest Request(const TestDir& dir) {
-    ConversionRequest r;
-    r.shpPath = dir.File("f.shp");
-    r.kmlPath = dir.File("out/tileset.json");
-    r.heightText = "10";
-    r.scaleText = "1";
-    return r;
+    return FixedHeightRequest(dir.File("f.shp"), dir.File("out/tileset.json"), "10");
 }
 
 json ReadTileset(const TestDir& dir) { return json::parse(ReadFileBytes(dir.File("out/tileset.json"))); }

@@ -15,6 +15,7 @@
 #include "tests/support/glbreader.h"
 #include "tests/support/messages.h"
 #include "tests/support/prjtexts.h"
+#include "tests/support/request.h"
 #include "tests/support/testdir.h"
 #include "tools/shapewriter.h"
 
@@ -52,10 +53,7 @@ void WriteLayers(const TestDir& dir) {
 }
 
 ConversionRequest Request(const TestDir& dir) {
-    ConversionRequest r;
-    r.kmlPath = dir.File("out/tileset.json");
-    r.heightText = "10";
-    r.scaleText = "1";
+    ConversionRequest r = FixedHeightRequest(std::string(), dir.File("out/tileset.json"), "10");
     r.nameField = "NAME";
     r.attributes = true;
     return r;
