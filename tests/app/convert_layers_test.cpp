@@ -77,17 +77,6 @@ std::vector<std::pair<std::string, std::vector<std::string>>> Folders(const std:
     return folders;
 }
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
 TEST(ConvertLayers, AFolderGivesAFolderPerPolygonLayerByNameAndLeavesOutTheOthers) {
     TestDir dir;
     WriteLayer(dir, "west", 3, 0.0, 10);
@@ -120,7 +109,8 @@ TEST(ConvertLayers, AFolderGivesAFolderPerPolygonLayerByNameAndLeavesOutTheOther
     EXPECT_NE(doc.find("<styleUrl>#style4</styleUrl>"), std::string::npos) << "east's in the darkest class";
 
     if (!CommandAvailable("ogrinfo")) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
-    const std::string info = Shell("ogrinfo --config OGR_SKIP KML -ro -al -so '" + dir.File("out/city.kml") + "'");
+    const std::string info =
+        ShellOutput("ogrinfo --config OGR_SKIP KML -ro -al -so '" + dir.File("out/city.kml") + "'");
     EXPECT_NE(info.find("Layer name: east\nGeometry: Unknown (any)\nFeature Count: 2"), std::string::npos) << info;
     EXPECT_NE(info.find("Layer name: west\nGeometry: Unknown (any)\nFeature Count: 3"), std::string::npos) << info;
     EXPECT_NE(info.find("H: Integer"), std::string::npos) << info;

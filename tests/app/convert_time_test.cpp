@@ -153,15 +153,7 @@ TEST(ConvertTime, EveryTileOfATiledArchiveCarriesTheTime) {
 
 // What ogrinfo prints for the document through GDAL's LIBKML driver.
 std::string OgrInfo(const std::string& path) {
-    const std::string command = "ogrinfo --config OGR_SKIP KML -ro -al '" + path + "' 2>&1";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
+    return ShellOutput("ogrinfo --config OGR_SKIP KML -ro -al '" + path + "'");
 }
 
 TEST(ConvertTime, GdalReadsTheStampsAndSpansBack) {

@@ -256,14 +256,7 @@ TEST(TiledArchive, GdalsLibkmlReaderReadsEveryFeature) {
     request.tileSize = 100;
     RecordingSink sink;
     ASSERT_EQ(RunConversion(request, sink), ConversionOutcome::Written);
-    const std::string command = "ogrinfo --config OGR_SKIP KML -ro -so -al '" + dir.File("t.kmz") + "' 2>&1";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
+    const std::string out = ShellOutput("ogrinfo --config OGR_SKIP KML -ro -so -al '" + dir.File("t.kmz") + "'");
     std::size_t layers = 0, features = 0;
     const std::string key = "Feature Count: ";
     for (std::size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + 1)) {

@@ -52,3 +52,5 @@ std::string ReadZipEntry(const std::string& archive, const ZipEntryRecord& entry
 
 // True where tool can be run from a shell (a name looked up on PATH, or a path).
 bool CommandAvailable(const std::string& tool);
+// What command, run by the shell, writes to standard output and standard error together.
+std::string ShellOutput(const std::string& command);
