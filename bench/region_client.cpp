@@ -60,6 +60,10 @@ struct Figures {
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     const std::string path = argv[1];
+    if (path == "--help" || path == "-h") {
+        Usage();
+        return 0;
+    }
     std::size_t cameraCount = 100;
     std::uint64_t seed = 1;
     std::vector<double> altitudes{200000, 100000, 25000, 5000, 500};

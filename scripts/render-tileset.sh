@@ -7,7 +7,8 @@
 # WebGL; the page and the tileset come from a server on 127.0.0.1. There is no imagery, no
 # terrain and no ion: the globe is one plain colour. Installs Chromium and CesiumJS if missing.
 # Fails when CesiumJS cannot load the tileset or picks no building with properties (of each
-# layer, when it has several).
+# layer, when it has several); a tileset made without --name, --description or --attributes
+# has no properties to pick.
 # Environment: WIDTH, HEIGHT (pixels, default 1280x800), HEADING, PITCH (degrees, default 30
 # and -45), RANGE (distance as a multiple of the fitted view's, default 1), TIMEOUT (seconds
 # the page may take, default 180).
@@ -33,7 +34,7 @@ picked=$(cat "$root/site/picked.json" 2>/dev/null || echo null)
 echo "$picked"
 globe_page_png "$out"
 if [ "$picked" = null ] || ! grep -q '"properties":{"' <<<"$picked"; then
-  echo "render-tileset: CesiumJS picked no building with properties" >&2
+  echo "render-tileset: CesiumJS picked no building with properties (was the tileset made with --attributes?)" >&2
   exit 1
 fi
 if grep -q '"missing":\["' <<<"$picked"; then
