@@ -9,6 +9,8 @@
 : "${name:?set name before sourcing globe-page.sh}"
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/install-missing.sh
+source "$here/scripts/install-missing.sh"
 page="$here/docs/globe"
 width=${WIDTH:-1280}
 height=${HEIGHT:-800}
@@ -22,14 +24,7 @@ globe_page_prepare() {
   command -v pngquant >/dev/null || need+=(pngquant)
   command -v node >/dev/null || need+=(nodejs)
   command -v npm >/dev/null || need+=(npm)
-  if ((${#need[@]})); then
-    if [ "$(id -u)" -ne 0 ]; then
-      echo "$name: missing ${need[*]}; run as root or install them" >&2
-      exit 1
-    fi
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-  fi
+  install_missing "$name" "${need[@]}"
 
   cache="${XDG_CACHE_HOME:-$HOME/.cache}/vantrel-globe"
   mkdir -p "$cache"

@@ -15,6 +15,8 @@ fi
 locale_name=$1
 out=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/install-missing.sh
+source "$here/scripts/install-missing.sh"
 vantrel=$(realpath "${3:-$here/build/app/dialog/vantrel}")
 [ -x "$vantrel" ] || { echo "shoot-dialog: $vantrel: not built (cmake --build build --target vantrel)" >&2; exit 1; }
 
@@ -25,14 +27,7 @@ command -v xdotool >/dev/null || need+=(xdotool)
 command -v xwininfo >/dev/null || need+=(x11-utils)
 command -v import >/dev/null || need+=(imagemagick)
 fc-list 2>/dev/null | grep -q "Noto Sans CJK" || need+=(fonts-noto-cjk)
-if ((${#need[@]})); then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "shoot-dialog: missing ${need[*]}; run as root or install them" >&2
-    exit 1
-  fi
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+install_missing shoot-dialog "${need[@]}"
 case "$locale_name" in
   C|C.UTF-8|POSIX) ;;
   *)
