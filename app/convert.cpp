@@ -335,7 +335,6 @@ std::string NoNumberWarning(const CLeftOutLog& log, const std::string& field) {
            field + " holds no number for " + (one ? "it" : "them") + ": " + RecordList(log, false);
 }
 
-// Why the conversion stopped for want of memory.
 // Values whose bytes were no character of the table's encoding (or, in XML, characters it
 // forbids), written as U+FFFD; repaired holds the records.
 std::string RepairedWarning(const CLeftOutLog& repaired, const std::string& encoding, bool xml) {
@@ -344,6 +343,7 @@ std::string RepairedWarning(const CLeftOutLog& repaired, const std::string& enco
            " written as U+FFFD (the first in record " + std::to_string(repaired.First().front().record) + ")";
 }
 
+// Why the conversion stopped for want of memory.
 std::string NoMemoryReason(const std::string& shpPath) {
     return shpPath + ": " + std::strerror(ENOMEM) + " to convert it; no document is written";
 }
@@ -423,9 +423,9 @@ std::optional<Refusal> OpenLayer(RunLayer& layer, const ConversionRequest& reque
     // on: the writer waits for each feature that is not read yet, and reading and writing
     // share the processors (the reading takes a quarter of the threads, its own among them,
     // which keeps up with the writing and leaves it the rest; the writing starts its own
-    // beside them). With one processor there is nothing to overlap, and
-    // a small layer is read in less time than a thread takes to start: the whole layer is read
-    // here then (Load takes no extent, so it gets an all-zero one).
+    // beside them). With one processor there is nothing to overlap, and a small layer is read
+    // in less time than a thread takes to start: the whole layer is read here then (Load
+    // takes no extent, so it gets an all-zero one).
     const auto* opened = static_cast<const CGeometrySet*>(sources.layer->GetContent());
     const unsigned workers = CThreadBudget::ForThisProcess().Workers();
     if (inBackground && workers > 0 && opened && opened->GetGeometryKind() == kGeometryPolygon &&
