@@ -171,6 +171,8 @@ bool COutputFile::Open(const std::string& path, const std::vector<std::string>& 
     Abandon();
     m_reason.clear();
     m_failed = false;
+    m_written = m_reserved = 0;
+    m_reserving = true;
     m_replacing = false;
     m_direct = false;
     m_closeFd = true;
@@ -318,6 +320,9 @@ void COutputFile::Flush() {
 }
 
 void COutputFile::WriteOut(const char* data, std::size_t size) {
+    // A document that ends within the first buffer reserves nothing.
+    if (m_reserving && !m_tempName.empty() && m_written + size > m_reserved && m_written + size > kFlushSize)
+        ReserveAhead(size);
     std::size_t left = size;
     while (!m_failed && left > 0) {
         const ssize_t n = ::write(m_fd, data, left);
@@ -329,6 +334,20 @@ void COutputFile::WriteOut(const char* data, std::size_t size) {
         }
         data += n;
         left -= static_cast<std::size_t>(n);
+        m_written += static_cast<unsigned long long>(n);
+    }
+}
+
+void COutputFile::ReserveAhead(std::size_t size) {
+    const unsigned long long from = m_reserved > m_written ? m_reserved : m_written;
+    const unsigned long long end = m_written + size + kReserveStep;
+    // FALLOC_FL_KEEP_SIZE: the file's size stays what was written, so a reader, or a run that
+    // ends here, never sees the reserved space as zeros. Not posix_fallocate, which writes
+    // zeros where the system cannot reserve.
+    if (::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(end - from)) == 0) {
+        m_reserved = end;
+    } else {
+        m_reserving = false;  // unsupported, or no room: not asked again
     }
 }
 
@@ -367,6 +386,12 @@ bool COutputFile::Commit() {
         }
         m_fd = -1;
         return !m_failed;
+    }
+    // Space reserved past the end goes back; the size is already the written one, so this
+    // changes no byte of the document. A failure here leaves only that space taken.
+    if (!m_failed && m_reserved > m_written) {
+        while (::ftruncate(m_fd, static_cast<off_t>(m_written)) != 0 && errno == EINTR) {
+        }
     }
     if (::close(m_fd) != 0 && !m_failed) {
         m_failed = true;

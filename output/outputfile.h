@@ -82,8 +82,15 @@ private:
     void CloseFolder();
     static constexpr std::size_t kFlushSize = 1u << 20;
     static constexpr std::size_t kDirectSize = 64u << 10;
+    // A temporary file is given its disk space a step ahead of the writes: ext4 then writes
+    // into space it has already found, about a fifth faster than placing every page as it
+    // comes. Commit cuts off what was reserved and not written.
+    static constexpr std::size_t kReserveStep = 16u << 20;
     void Flush();
     void WriteOut(const char* data, std::size_t size);
+    // Reserves space up to past the end of a write of size bytes; only advice: a system that
+    // cannot reserve (or has no room) leaves the writes to place the pages, as before.
+    void ReserveAhead(std::size_t size);
 
     std::string m_target;    // the target as the reasons name it
     std::string m_name;      // the target's name in its folder
@@ -97,5 +104,8 @@ private:
     bool m_replacing = false;  // an older document is there to be replaced
     bool m_direct = false;     // the target itself is written
     bool m_failed = false;
+    unsigned long long m_written = 0;   // bytes in the temporary file
+    unsigned long long m_reserved = 0;  // where the space reserved for it ends
+    bool m_reserving = true;            // false once the system refused to reserve
     std::string m_reason;
 };

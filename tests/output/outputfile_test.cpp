@@ -73,6 +73,31 @@ TEST(OutputFile, SmallAndLargePiecesKeepTheirOrder) {
     EXPECT_EQ(ReadFileBytes(dir.File("doc.kml")), expected);
 }
 
+// A document of many megabytes has its disk space reserved ahead of the writes; the finished
+// file is exactly what was written, and takes no more disk than that.
+TEST(OutputFile, ALargeDocumentKeepsNoSpaceItDidNotWrite) {
+    TestDir dir;
+    COutputFile out;
+    ASSERT_TRUE(out.Open(dir.File("doc.kml")));
+    std::string expected;
+    for (int i = 0; i < 300; ++i) {
+        // Pieces of 70 kB go to the file directly, the small ones through the buffer.
+        const std::string piece(i % 3 == 0 ? 70000 : 900, static_cast<char>('a' + i % 26));
+        out.Write(piece);
+        expected += piece;
+    }
+    struct stat during;
+    ASSERT_EQ(stat(out.TemporaryPath().c_str(), &during), 0);
+    EXPECT_LE(static_cast<std::size_t>(during.st_size), expected.size()) << "reserved space is no part of the file";
+    ASSERT_TRUE(out.Commit());
+    EXPECT_EQ(ReadFileBytes(dir.File("doc.kml")), expected);
+    struct stat st;
+    ASSERT_EQ(stat(dir.File("doc.kml").c_str(), &st), 0);
+    EXPECT_EQ(static_cast<std::size_t>(st.st_size), expected.size());
+    // A filesystem block or two past the end, never the 16 MiB reserved ahead.
+    EXPECT_LT(static_cast<std::size_t>(st.st_blocks) * 512, expected.size() + (1u << 20));
+}
+
 TEST(OutputFile, AbandonedFileLeavesNothingBehind) {
     TestDir dir;
     {
