@@ -569,6 +569,12 @@ ConversionOutcome Convert(const ConversionRequest& request, IMessageSink& sink) 
     // field's classes and several layers need every feature first.
     const bool inBackground = !several && !(request.tiles && IsKmzPath(request.kmlPath)) &&
                               !IsTilesetPath(request.kmlPath) && request.colorBy.empty();
+    // PROJ is loaded while the layers are opened, where there are processors to spare; the
+    // first layer's .prj tells whether it is needed.
+    std::optional<CProjPreload> preload;
+    if (request.coordinates == CoordinateHandling::ToWgs84 && !shpPaths.empty() &&
+        CThreadBudget::ForThisProcess().Workers() > 0)
+        preload.emplace(ShapefilePaths::For(shpPaths.front()).prj);
     // Every layer is opened and read against the request before anything is written; in a
     // folder, a layer that holds no polygons is left out.
     RunLayers layers;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #include "spatial/detail/cellapprox.h"
@@ -190,6 +191,28 @@ std::unique_ptr<CWgs84Transform> CWgs84Transform::Clone() const {
 }
 
 PrjVerdict CWgs84Transform::Open(const std::string& prjPath) { return Open(prjPath, &LoadedProjLibrary); }
+
+CProjPreload::CProjPreload(const std::string& prjPath) {
+    std::string text;
+    if (prjPath.empty() || ReadPrjFile(prjPath, text) != PrjText::Read || !IsPlainWkt(text)) return;
+    KnownSystem known;
+    if (FindKnownSystem(text, known) && known.definition.empty()) return;  // WGS84: no PROJ
+    try {
+        m_thread = std::thread([] {
+            try {
+                LoadedProjLibrary();
+            } catch (const std::bad_alloc&) {
+                // Tried again, and answered, where the transform is opened.
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread: the transform loads PROJ itself.
+    }
+}
+
+CProjPreload::~CProjPreload() {
+    if (m_thread.joinable()) m_thread.join();
+}
 
 PrjVerdict CWgs84Transform::Open(const std::string& prjPath, ProjLoader loadProj) {
     m_proj.reset();

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "common/geotypes.h"
 
@@ -95,4 +96,20 @@ private:
     bool TransformKnownOrBeyond(double* x, double* y, std::size_t count);
     std::unique_ptr<Proj> m_proj;
     std::string m_systemName;
+};
+
+// Loads PROJ's library on a thread of its own while a run opens and reads its layer, when the
+// .prj at prjPath names a system to be transformed: loading PROJ and the libraries it needs
+// takes some ten milliseconds, which CWgs84Transform::Open then no longer waits for (it waits
+// only for what is left of the load). Nothing is started for a missing, unreadable or WGS84
+// .prj, or when the system gives no thread. The destructor waits for the load to end.
+class CProjPreload {
+public:
+    explicit CProjPreload(const std::string& prjPath);
+    ~CProjPreload();
+    CProjPreload(const CProjPreload&) = delete;
+    CProjPreload& operator=(const CProjPreload&) = delete;
+
+private:
+    std::thread m_thread;
 };

@@ -130,6 +130,39 @@ TEST(Reproject, ACopyOnAnotherThreadGivesTheOriginalsNumbersAndOutlivesIt) {
     }
 }
 
+// A transform opened while PROJ is still being loaded for it on another thread waits for the
+// load and is the one opened without it; a .prj that needs no PROJ, or none at all, starts
+// nothing and holds nothing up.
+TEST(Reproject, ATransformOpenedWhileProjLoadsIsTheSame) {
+    struct Case {
+        const char* prj;  // null: no .prj
+        PrjVerdict verdict;
+    };
+    for (const Case& c : {Case{kBritishGridPrj, PrjVerdict::Transformed}, Case{kUtm33nPrj, PrjVerdict::Transformed},
+                          Case{shapewriter::kWgs84Prj, PrjVerdict::Wgs84},
+                          Case{"not a system", PrjVerdict::NotUnderstood}, Case{nullptr, PrjVerdict::None}}) {
+        TestDir dir;
+        const std::string prj = c.prj ? dir.File("x.prj") : std::string();
+        if (c.prj) {
+            ASSERT_TRUE(shapewriter::WriteText(prj, c.prj));
+        }
+        CWgs84Transform alone;
+        ASSERT_EQ(alone.Open(prj), c.verdict) << (c.prj ? c.prj : "no .prj");
+        CWgs84Transform beside;
+        {
+            CProjPreload preload(prj);
+            EXPECT_EQ(beside.Open(prj), c.verdict) << (c.prj ? c.prj : "no .prj");
+        }
+        EXPECT_EQ(beside.SystemName(), alone.SystemName());
+        if (c.verdict != PrjVerdict::Transformed) continue;
+        std::vector<double> x{450000, 600000}, y{300000, 5340000}, x2 = x, y2 = y;
+        ASSERT_TRUE(alone.Transform(x.data(), y.data(), 1));
+        ASSERT_TRUE(beside.Transform(x2.data(), y2.data(), 1));
+        EXPECT_EQ(x2[0], x[0]);
+        EXPECT_EQ(y2[0], y[0]);
+    }
+}
+
 TEST(Reproject, OnlyAnActiveTransformHasACopy) {
     TestDir dir;
     ASSERT_TRUE(shapewriter::WriteText(dir.File("x.prj"), shapewriter::kWgs84Prj));
