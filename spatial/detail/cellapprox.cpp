@@ -3,6 +3,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -127,6 +128,31 @@ bool SixDecimalTextIsSettled(double v, double tolerance) {
     return std::fabs(t - nearest) + reach < 0.5;
 }
 
+bool PairTextIsSettled(CCellApproximation::Pair v, double tolerance) {
+#if FLT_EVAL_METHOD == 0
+    using Pair = CCellApproximation::Pair;
+    using Mask = long long __attribute__((vector_size(16)));
+    // |v| by clearing the sign bits.
+    auto abs = [](Pair p) {
+        const Mask noSign = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+        Mask bits;
+        std::memcpy(&bits, &p, sizeof bits);
+        bits &= noSign;
+        std::memcpy(&p, &bits, sizeof p);
+        return p;
+    };
+    // SixDecimalTextIsSettled's steps, in its order.
+    const Pair t = v * 1e6;
+    const Pair reach = tolerance * 1e6 + abs(t) * 0x1p-48 + 0x1p-40;
+    constexpr double kRounder = 0x1.8p52;
+    const Pair nearest = (t + kRounder) - kRounder;
+    const Mask settled = (abs(v) < 1e9) & (abs(t) > reach) & (abs(t - nearest) + reach < 0.5);
+    return (settled[0] & settled[1]) != 0;
+#else
+    return SixDecimalTextIsSettled(v[0], tolerance) && SixDecimalTextIsSettled(v[1], tolerance);
+#endif
+}
+
 CCellApproximation::CCellApproximation(double cellSize, Exact exact, void* context, const CellDomain& domain)
     : m_cellSize(cellSize), m_perCell(1.0 / cellSize), m_exactTransform(exact), m_context(context), m_domain(domain) {}
 
@@ -241,7 +267,7 @@ bool CCellApproximation::Transform(const double* inX, const double* inY, double*
         }
         const Powers u((x - cell.centreX) * cell.perHalf), v((y - cell.centreY) * cell.perHalf);
         const Pair out = Evaluate(cell.out, u, v);
-        if (!SixDecimalTextIsSettled(out[0], kTolerance) || !SixDecimalTextIsSettled(out[1], kTolerance)) {
+        if (!PairTextIsSettled(out, kTolerance)) {
             m_pending.push_back(i);
             continue;
         }

@@ -96,3 +96,6 @@ private:
 // True when every number within tolerance of v has the text printf("%.6f") gives v, the
 // sign included.
 bool SixDecimalTextIsSettled(double v, double tolerance);
+// Both numbers of a pair at once: true when SixDecimalTextIsSettled holds for each. The same
+// sums, lane by lane, so the same answer, in about half the time.
+bool PairTextIsSettled(CCellApproximation::Pair v, double tolerance);

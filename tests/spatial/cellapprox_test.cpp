@@ -52,6 +52,47 @@ TEST(SixDecimalText, ASettledNumberSharesItsTextWithEveryNumberWithinTheToleranc
     EXPECT_GT(settled, 190000) << "nearly every number is far from an edge";
 }
 
+// The pair's answer is the two single answers together, for every mix of settled and
+// unsettled numbers, edges, zeros, NaN and infinities.
+TEST(SixDecimalText, APairIsSettledExactlyWhenBothItsNumbersAre) {
+    const double tolerance = 1e-9;
+    std::vector<double> values{0.0,
+                               -0.0,
+                               5e-10,
+                               -5e-10,
+                               2e-7,
+                               10.0000005,
+                               10.0000005 + 5e-10,
+                               10.0000005 + 3e-9,
+                               179.9999994,
+                               -53.9876543,
+                               NAN,
+                               INFINITY,
+                               -INFINITY,
+                               1e9,
+                               -1e9,
+                               999999999.9999,
+                               1e12,
+                               0x1p-1074,
+                               4.4999999995e-7,
+                               -4.5000000005e-7};
+    for (int i = 0; i < 20000; ++i) values.push_back(-180.0 + i * 0.0180000731);
+    int mixed = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        // Each value beside a few fixed partners and beside its neighbour in the list.
+        for (double partner : {values[(i + 1) % values.size()], 10.1234561, 10.0000005, static_cast<double>(NAN)}) {
+            for (const auto& pair :
+                 {CCellApproximation::Pair{values[i], partner}, CCellApproximation::Pair{partner, values[i]}}) {
+                const bool both =
+                    SixDecimalTextIsSettled(pair[0], tolerance) && SixDecimalTextIsSettled(pair[1], tolerance);
+                ASSERT_EQ(PairTextIsSettled(pair, tolerance), both) << pair[0] << ", " << pair[1];
+                mixed += SixDecimalTextIsSettled(pair[0], tolerance) != SixDecimalTextIsSettled(pair[1], tolerance);
+            }
+        }
+    }
+    EXPECT_GT(mixed, 1000) << "pairs of one settled and one unsettled number were tried";
+}
+
 // Exact transformations to stand in for, from metres to degrees-like numbers.
 struct Smooth {
     static bool Transform(void*, double* x, double* y, std::size_t n) {
