@@ -6,7 +6,6 @@ ShapeXY ShapeXY::Of(SHPObject* shape) {
     xy.parts = shape->nParts;
     xy.vertices = shape->nVertices;
     xy.partStarts = shape->panPartStart;
-    xy.partTypes = shape->panPartType;
     xy.x = shape->padfX;
     xy.y = shape->padfY;
     xy.box.minX = shape->dfXMin;
@@ -75,9 +74,11 @@ void CShapeXYGeometry::GetPartVertex(int part, int index, GeoPoint& vertex) {
     CShapeXYGeometry::GetVertex(PartStart(m_xy, part) + index, vertex);
 }
 
-bool CShapeXYGeometry::IsInnerRing(int part) {
-    if (part < 0 || part >= m_xy.parts) return false;
-    return m_xy.partTypes && m_xy.partTypes[part] == SHPP_INNERRING;
+bool CShapeXYGeometry::IsInnerRing(int) { return false; }
+
+bool CShapeGeometry::IsInnerRing(int part) {
+    if (!m_shape || part < 0 || part >= m_shape->nParts) return false;
+    return m_shape->panPartType && m_shape->panPartType[part] == SHPP_INNERRING;
 }
 
 // Moves one vertex in place. The record's bounds are left as they are; a caller that needs

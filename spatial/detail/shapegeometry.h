@@ -3,14 +3,14 @@
 #include "spatial/detail/shapehandles.h"
 #include "spatial/features.h"
 
-// What a geometry reads of a shape record: its counts, part starts and part types, x and y,
-// and its box. Over a shapelib record it points into the record's own arrays; a layer's store
-// keeps only this of each record, with the arrays after it.
+// What a geometry reads of a shape record: its counts, part starts, x and y, and its box (part
+// types are a multipatch's, which only CShapeGeometry reads, from its record). Over a shapelib
+// record it points into the record's own arrays; a layer's store keeps only this of each
+// record, with the arrays after it.
 struct ShapeXY {
     int parts = 0;
     int vertices = 0;
     int* partStarts = nullptr;  // null: every part starts at 0
-    int* partTypes = nullptr;   // null: no part is a multipatch's inner ring
     double* x = nullptr;
     double* y = nullptr;
     GeoRect box;
@@ -34,6 +34,7 @@ public:
     int GetPartVertexCount(int part) override;
     void GetVertex(int index, GeoPoint& vertex) override;
     void GetPartVertex(int part, int index, GeoPoint& vertex) override;
+    // False: a shape of rings tells its holes by their turn, not by a type.
     bool IsInnerRing(int part) override;
     void SetVertex(int index, const GeoPoint& vertex) override;
     // The record's own arrays when its parts are well formed; otherwise what the accessors
@@ -57,6 +58,8 @@ public:
 
     // The record's box too; a null record keeps none.
     void SetBounds(const GeoRect& bounds) override;
+    // From the record's part types: only a multipatch's inner ring is one.
+    bool IsInnerRing(int part) override;
 
     const SHPObject* GetShape() const { return m_shape; }
 

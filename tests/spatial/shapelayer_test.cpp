@@ -278,9 +278,8 @@ TEST(ShapeLayer, GetFeatureReturnsTheGeometryOfThatRecord) {
         geometry->GetPartVertex(0, 2, vertex);
         EXPECT_DOUBLE_EQ(vertex.x, i + 1);
         EXPECT_DOUBLE_EQ(vertex.y, 1.0);
-        // One part starting at 0 needs no part starts kept; Z, M and part types are not kept.
+        // One part starting at 0 needs no part starts kept.
         EXPECT_EQ(geometry->Shape().partStarts, nullptr);
-        EXPECT_EQ(geometry->Shape().partTypes, nullptr);
     }
     EXPECT_EQ(layer.GetFeature(4), nullptr);
     EXPECT_EQ(layer.GetFeature(-1), nullptr);

@@ -69,7 +69,6 @@ TEST(ShapeStore, KeptGeometryHoldsCountsBoxCoordinatesAndOnlyTheStartsItNeeds) {
         EXPECT_EQ(xy.box.maxX, from->dfXMax);
         EXPECT_EQ(xy.box.maxY, from->dfYMax);
         ExpectSameXY(xy, *from);
-        EXPECT_EQ(xy.partTypes, nullptr);
         ASSERT_EQ(xy.partStarts != nullptr, c.keepsStarts);
         for (std::size_t p = 0; c.keepsStarts && p < c.starts.size(); ++p) EXPECT_EQ(xy.partStarts[p], c.starts[p]);
         // Its arrays lie right after it, in the store.
