@@ -9,6 +9,8 @@ namespace {
 
 // Features per batch: a few hundred kilobytes of text, few enough hand-overs per second.
 constexpr std::size_t kBatchFeatures = 512;
+// Delivered text kept before it goes to the sink: a few batches.
+constexpr std::size_t kPendingBytes = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -63,11 +65,20 @@ CPlacemarkPipeline::CPlacemarkPipeline(IByteSink& out, RingLayout layout, unsign
     // failed.
     auto write = [this](Batch& batch) {
         if (batch.failed || Failed()) {
+            // What was delivered before it still goes out.
+            WritePending();
             m_failed.store(true, std::memory_order_release);
         } else {
-            m_out.Write(batch.text);
+            m_pendingBytes += batch.text.size();
+            m_pendingPlacemarks += batch.items.size();
+            m_pending.push_back(std::move(batch.text));
+            batch.text.clear();
+            if (!m_spare.empty()) {
+                batch.text.swap(m_spare.back());
+                m_spare.pop_back();
+            }
             if (batch.leftOut.Count() > 0) m_leftOut[static_cast<std::size_t>(batch.layer)].Merge(batch.leftOut);
-            m_written.fetch_add(batch.items.size(), std::memory_order_relaxed);
+            if (m_pendingBytes >= kPendingBytes) WritePending();
         }
         batch.items.clear();
         batch.texts.clear();
@@ -78,6 +89,19 @@ CPlacemarkPipeline::CPlacemarkPipeline(IByteSink& out, RingLayout layout, unsign
 }
 
 CPlacemarkPipeline::~CPlacemarkPipeline() = default;
+
+void CPlacemarkPipeline::WritePending() {
+    if (m_pending.empty()) return;
+    std::vector<std::string_view> pieces(m_pending.begin(), m_pending.end());
+    m_out.WriteSeveral(pieces.data(), pieces.size());
+    m_written.fetch_add(m_pendingPlacemarks, std::memory_order_relaxed);
+    for (std::string& text : m_pending) {
+        text.clear();
+        m_spare.push_back(std::move(text));
+    }
+    m_pending.clear();
+    m_pendingBytes = m_pendingPlacemarks = 0;
+}
 
 std::size_t CPlacemarkPipeline::TakeWritten() {
     const std::size_t written = m_written.load(std::memory_order_relaxed);
@@ -116,5 +140,6 @@ std::size_t CPlacemarkPipeline::Finish() {
     if (m_filling && !m_filling->items.empty()) m_work->Submit();
     m_filling = nullptr;
     m_work->Finish();
+    WritePending();
     return TakeWritten();
 }

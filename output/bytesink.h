@@ -7,6 +7,7 @@
 // Writers that format text keep a chunk of their own and hand it over when it fills (the
 // placemark writer's 64 KiB), so a sink sees few, large pieces; a sink takes a large piece
 // without copying it where it can.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,11 @@ public:
     virtual ~IByteSink() = default;
     // Appends bytes. Called by one thread at a time, not always the same one.
     virtual void Write(std::string_view bytes) = 0;
+    // Appends count pieces, one after another, as that many Writes would; a sink that can
+    // give them to the system in one call does.
+    virtual void WriteSeveral(const std::string_view* pieces, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) Write(pieces[i]);
+    }
 };
 
 // Appends to a string: for text made away from the file, on another thread.

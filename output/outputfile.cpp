@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -319,10 +320,59 @@ void COutputFile::Flush() {
     m_buffer.clear();
 }
 
-void COutputFile::WriteOut(const char* data, std::size_t size) {
+void COutputFile::BeforeWriting(std::size_t size) {
     // A document that ends within the first buffer reserves nothing.
     if (m_reserving && !m_tempName.empty() && m_written + size > m_reserved && m_written + size > kFlushSize)
         ReserveAhead(size);
+}
+
+void COutputFile::WriteSeveral(const std::string_view* pieces, std::size_t count) {
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) total += pieces[i].size();
+    if (total < kDirectSize) {
+        for (std::size_t i = 0; i < count; ++i) Write(pieces[i]);
+        return;
+    }
+    Flush();
+    BeforeWriting(total);
+    // A few pieces at a time: writev takes at most IOV_MAX, and a write cut short goes on
+    // from where it stopped, inside a piece or at the next.
+    constexpr std::size_t kAtOnce = 64;
+    struct iovec vectors[kAtOnce];
+    std::size_t next = 0;  // the first piece not yet in vectors
+    std::size_t used = 0, first = 0;
+    while (!m_failed && (first < used || next < count)) {
+        if (first == used) first = used = 0;
+        while (used < kAtOnce && next < count) {
+            if (!pieces[next].empty()) {
+                vectors[used].iov_base = const_cast<char*>(pieces[next].data());
+                vectors[used].iov_len = pieces[next].size();
+                ++used;
+            }
+            ++next;
+        }
+        if (first == used) break;
+        const ssize_t n = ::writev(m_fd, vectors + first, static_cast<int>(used - first));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            m_failed = true;
+            FailWithErrno(m_target);
+            break;
+        }
+        m_written += static_cast<unsigned long long>(n);
+        auto done = static_cast<std::size_t>(n);
+        while (done > 0 && first < used) {
+            const std::size_t take = done < vectors[first].iov_len ? done : vectors[first].iov_len;
+            vectors[first].iov_base = static_cast<char*>(vectors[first].iov_base) + take;
+            vectors[first].iov_len -= take;
+            done -= take;
+            if (vectors[first].iov_len == 0) ++first;
+        }
+    }
+}
+
+void COutputFile::WriteOut(const char* data, std::size_t size) {
+    BeforeWriting(size);
     std::size_t left = size;
     while (!m_failed && left > 0) {
         const ssize_t n = ::write(m_fd, data, left);

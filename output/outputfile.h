@@ -55,6 +55,10 @@ public:
         if (m_buffer.size() >= kFlushSize) Flush();
     }
 
+    // Pieces of 64 KiB or more together go to the file in one call, after what the buffer
+    // holds, without a copy.
+    void WriteSeveral(const std::string_view* pieces, std::size_t count) override;
+
     // Flushes, closes and renames into place. False on any failure: the temporary file is
     // removed and the target left untouched (a target written directly keeps what reached
     // it).
@@ -88,6 +92,8 @@ private:
     static constexpr std::size_t kReserveStep = 16u << 20;
     void Flush();
     void WriteOut(const char* data, std::size_t size);
+    // Reserves ahead, when due, for a write of size bytes.
+    void BeforeWriting(std::size_t size);
     // Reserves space up to past the end of a write of size bytes; only advice: a system that
     // cannot reserve (or has no room) leaves the writes to place the pages, as before.
     void ReserveAhead(std::size_t size);

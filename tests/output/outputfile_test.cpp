@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/testdir.h"
@@ -96,6 +97,39 @@ TEST(OutputFile, ALargeDocumentKeepsNoSpaceItDidNotWrite) {
     EXPECT_EQ(static_cast<std::size_t>(st.st_size), expected.size());
     // A filesystem block or two past the end, never the 16 MiB reserved ahead.
     EXPECT_LT(static_cast<std::size_t>(st.st_blocks) * 512, expected.size() + (1u << 20));
+}
+
+// Several pieces given at once come out as the same pieces written one by one, behind what
+// the buffer holds: few and small ones through the buffer, large ones in one call, empty
+// ones anywhere.
+TEST(OutputFile, SeveralPiecesAtOnceKeepTheirOrder) {
+    TestDir dir;
+    const std::vector<std::vector<std::size_t>> calls = {
+        {3, 10, 0, 5},                     // small: through the buffer
+        {100000, 0, 250000, 1},            // large, one call
+        {7},                               // a small piece behind them
+        {65535, 1},                        // together just large enough for one call
+        {std::size_t{3} << 20, 2, 70000},  // past the first megabyte, where space is reserved
+        {},                                // nothing at all
+    };
+    COutputFile out;
+    ASSERT_TRUE(out.Open(dir.File("doc.kml")));
+    std::string expected;
+    char fill = 'a';
+    for (const std::vector<std::size_t>& sizes : calls) {
+        std::vector<std::string> texts;
+        for (std::size_t size : sizes) {
+            texts.emplace_back(size, fill);
+            fill = fill == 'z' ? 'a' : static_cast<char>(fill + 1);
+            expected += texts.back();
+        }
+        const std::vector<std::string_view> pieces(texts.begin(), texts.end());
+        out.WriteSeveral(pieces.data(), pieces.size());
+        out.Write("|");
+        expected += "|";
+    }
+    ASSERT_TRUE(out.Commit());
+    EXPECT_EQ(ReadFileBytes(dir.File("doc.kml")), expected);
 }
 
 TEST(OutputFile, AbandonedFileLeavesNothingBehind) {
