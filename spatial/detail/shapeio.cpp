@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <shapefil.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,6 +151,21 @@ bool MakeRoom(WindowFile& file, std::size_t needed) {
     return GrowWindow(file, size);
 }
 
+// Memory of many megabytes about to be filled (shapelib's copy of a whole index, fresh from
+// malloc) is asked to come in large pages: a fresh small page costs as much to fault in as
+// its share of a large one many times over. Only advice, for the whole large pages inside.
+void AdviseLargePages(char* at, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    const auto from = (reinterpret_cast<std::uintptr_t>(at) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(at) + size) & ~(kLargePage - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)at;
+    (void)size;
+#endif
+}
+
 SAOffset WindowRead(void* p, SAOffset size, SAOffset nmemb, SAFile handle) {
     WindowFile& file = *FromHandle(handle);
     if (size == 0 || nmemb == 0) return 0;
@@ -176,6 +192,7 @@ SAOffset WindowRead(void* p, SAOffset size, SAOffset nmemb, SAFile handle) {
         const bool onward = at == file.windowStart + file.windowLength;
         if (rest >= WindowFile::kLargestWindow || !(onward ? GrowWindow(file, rest) : MakeRoom(file, rest))) {
             // Large reads (a whole index) go straight into the caller's memory.
+            AdviseLargePages(into + done, rest);
             done += ReadAt(file.fd, into + done, rest, at);
         } else {
             const std::size_t small = rest > WindowFile::kFirstWindow ? rest : WindowFile::kFirstWindow;
