@@ -144,6 +144,9 @@ struct CWgs84Transform::Proj {
     bool withoutDatabase = false;  // the context never opens proj.db (NewContext)
     double cellSize = 0.0;         // of the cells of TransformForText; 0 for none
     std::unique_ptr<CCellApproximation> cells;
+    // The cells built by this transform's copies, each taking the others' (made at the
+    // first copy).
+    std::shared_ptr<CCellApproximation::Shared> sharedCells;
     // A known system whose pipeline is PROJ's choice only within an area: the .prj's text,
     // and PROJ's own reading of it for the points beyond, made when the first one comes.
     bool bounded = false;
@@ -184,6 +187,9 @@ std::unique_ptr<CWgs84Transform> CWgs84Transform::Clone() const {
     copy->m_proj->transform = proj->clone(context, m_proj->transform);
     if (!copy->m_proj->transform) return nullptr;
     copy->m_proj->cellSize = m_proj->cellSize;
+    // Copies are made on one thread, the one that holds the original.
+    if (m_proj->cellSize > 0.0 && !m_proj->sharedCells) m_proj->sharedCells = CCellApproximation::MakeShared();
+    copy->m_proj->sharedCells = m_proj->sharedCells;
     copy->m_proj->bounded = m_proj->bounded;
     copy->m_proj->area = m_proj->area;
     copy->m_proj->text = m_proj->text;
@@ -388,7 +394,8 @@ bool CWgs84Transform::TransformForText(const double* inX, const double* inY, dou
         // area, within it.
         CellDomain domain;
         if (m_proj->bounded) domain = {m_proj->area.minX, m_proj->area.minY, m_proj->area.maxX, m_proj->area.maxY};
-        m_proj->cells = std::make_unique<CCellApproximation>(m_proj->cellSize, exact, this, domain);
+        m_proj->cells =
+            std::make_unique<CCellApproximation>(m_proj->cellSize, exact, this, domain, m_proj->sharedCells);
     }
     approximate = true;
     return m_proj->cells->Transform(inX, inY, outX, outY, count);

@@ -4,6 +4,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -153,8 +156,38 @@ bool PairTextIsSettled(CCellApproximation::Pair v, double tolerance) {
 #endif
 }
 
-CCellApproximation::CCellApproximation(double cellSize, Exact exact, void* context, const CellDomain& domain)
-    : m_cellSize(cellSize), m_perCell(1.0 / cellSize), m_exactTransform(exact), m_context(context), m_domain(domain) {}
+class CCellApproximation::Shared {
+public:
+    // The cell at key, copied into cell, when one was built.
+    bool Find(std::uint64_t key, Cell& cell) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_cells.find(key);
+        if (found == m_cells.end()) return false;
+        cell = found->second;
+        return true;
+    }
+    void Add(std::uint64_t key, const Cell& cell) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // As large as one approximation's own cache: it starts again there too.
+        if (m_cells.size() >= kMostCells) m_cells.clear();
+        m_cells.emplace(key, cell);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<std::uint64_t, Cell> m_cells;
+};
+
+std::shared_ptr<CCellApproximation::Shared> CCellApproximation::MakeShared() { return std::make_shared<Shared>(); }
+
+CCellApproximation::CCellApproximation(double cellSize, Exact exact, void* context, const CellDomain& domain,
+                                       std::shared_ptr<Shared> shared)
+    : m_cellSize(cellSize),
+      m_perCell(1.0 / cellSize),
+      m_exactTransform(exact),
+      m_context(context),
+      m_domain(domain),
+      m_shared(std::move(shared)) {}
 
 void CCellApproximation::Build(Cell& cell, int level, std::int64_t column, std::int64_t row) const {
     const double size = std::ldexp(m_cellSize, -level), halfSize = size / 2;
@@ -224,7 +257,13 @@ const CCellApproximation::Cell& CCellApproximation::CellAt(int level, std::int64
             m_last = nullptr;
         }
         found = m_cells.emplace(key, Cell()).first;
-        Build(found->second, level, column, row);
+        // Another copy's cell is the one this one would build: the cells depend on nothing
+        // but the cell.
+        if (!m_shared || !m_shared->Find(key, found->second)) {
+            Build(found->second, level, column, row);
+            ++m_built;
+            if (m_shared) m_shared->Add(key, found->second);
+        }
     }
     // The map's elements stay where they are as it grows.
     return found->second;

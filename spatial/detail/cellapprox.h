@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -46,8 +47,15 @@ public:
     // How far, in output units, an answer may be from the exact one.
     static constexpr double kTolerance = 1e-9;
 
-    // cellSize: the side of a cell in source units, finite and above 0.
-    CCellApproximation(double cellSize, Exact exact, void* context, const CellDomain& domain = CellDomain());
+    // Cells built by any of the approximations that hold it, for the others to take instead of
+    // building them again: for copies of one transformation on several threads. Thread safe.
+    class Shared;
+    static std::shared_ptr<Shared> MakeShared();
+
+    // cellSize: the side of a cell in source units, finite and above 0. shared, when given,
+    // must only ever be given with the same cellSize, domain and exact transformation.
+    CCellApproximation(double cellSize, Exact exact, void* context, const CellDomain& domain = CellDomain(),
+                       std::shared_ptr<Shared> shared = nullptr);
 
     // Transforms count points from (inX, inY) into (outX, outY), which may be the same
     // arrays: each either exactly or within kTolerance, with the exact answer's six-decimal
@@ -57,6 +65,8 @@ public:
     // How many points were answered from a polynomial and how many exactly; for tests.
     std::uint64_t Approximated() const { return m_approximated; }
     std::uint64_t AnsweredExactly() const { return m_answeredExactly; }
+    // How many cells this one built itself; for tests.
+    std::uint64_t Built() const { return m_built; }
 
 private:
     // What a cell does with a point inside it.
@@ -73,6 +83,7 @@ private:
     const Cell& LeafAt(double column, double row);
     const Cell& CellAt(int level, std::int64_t column, std::int64_t row);
     void Build(Cell& cell, int level, std::int64_t column, std::int64_t row) const;
+    friend class Shared;
 
     double m_cellSize;
     double m_perCell;  // 1 / m_cellSize
@@ -91,6 +102,8 @@ private:
     std::vector<double> m_pendingX, m_pendingY;
     std::uint64_t m_approximated = 0;
     std::uint64_t m_answeredExactly = 0;
+    std::uint64_t m_built = 0;
+    std::shared_ptr<Shared> m_shared;
 };
 
 // True when every number within tolerance of v has the text printf("%.6f") gives v, the

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/fixed6.h"
@@ -240,6 +241,48 @@ TEST(CellApproximation, AnswersDependOnNothingButThePoint) {
         ASSERT_EQ(x1[i], x2[j]);
         ASSERT_EQ(y1[i], y2[j]);
     }
+}
+
+// Copies sharing their cells: the one that comes second builds none of the cells the first
+// built and answers the same numbers bit for bit; two at once on two threads, over the same
+// points in opposite orders, answer as one alone does.
+TEST(CellApproximation, CopiesThatShareTheirCellsBuildEachOnceAndAnswerAsOneAlone) {
+    std::vector<double> x, y;
+    CityPoints(x, y);
+    std::vector<double> aloneX = x, aloneY = y;
+    CCellApproximation alone(4000.0, &Smooth::Transform, nullptr);
+    ASSERT_TRUE(InPlace(alone, aloneX.data(), aloneY.data(), x.size()));
+    ASSERT_GT(alone.Built(), 0u);
+
+    const auto shared = CCellApproximation::MakeShared();
+    CCellApproximation first(4000.0, &Smooth::Transform, nullptr, CellDomain(), shared);
+    CCellApproximation second(4000.0, &Smooth::Transform, nullptr, CellDomain(), shared);
+    std::vector<double> firstX = x, firstY = y, secondX = x, secondY = y;
+    ASSERT_TRUE(InPlace(first, firstX.data(), firstY.data(), x.size()));
+    ASSERT_TRUE(InPlace(second, secondX.data(), secondY.data(), x.size()));
+    EXPECT_EQ(first.Built(), alone.Built());
+    EXPECT_EQ(second.Built(), 0u);
+    EXPECT_EQ(firstX, aloneX);
+    EXPECT_EQ(firstY, aloneY);
+    EXPECT_EQ(secondX, aloneX);
+    EXPECT_EQ(secondY, aloneY);
+
+    const auto together = CCellApproximation::MakeShared();
+    CCellApproximation forwards(4000.0, &Smooth::Transform, nullptr, CellDomain(), together);
+    CCellApproximation backwards(4000.0, &Smooth::Transform, nullptr, CellDomain(), together);
+    std::vector<double> fx = x, fy = y, bx(x.rbegin(), x.rend()), by(y.rbegin(), y.rend());
+    bool forwardsDone = false;
+    std::thread other([&] { forwardsDone = InPlace(forwards, fx.data(), fy.data(), fx.size()); });
+    ASSERT_TRUE(InPlace(backwards, bx.data(), by.data(), bx.size()));
+    other.join();
+    ASSERT_TRUE(forwardsDone);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        ASSERT_EQ(fx[i], aloneX[i]) << i;
+        ASSERT_EQ(fy[i], aloneY[i]) << i;
+        ASSERT_EQ(bx[x.size() - 1 - i], aloneX[i]) << i;
+        ASSERT_EQ(by[x.size() - 1 - i], aloneY[i]) << i;
+    }
+    EXPECT_LE(forwards.Built() + backwards.Built(), 2 * alone.Built());
 }
 
 }  // namespace
