@@ -25,6 +25,26 @@ namespace {
 
 constexpr const char* kWarningPrefix = "vantrel-cli: warning: ";
 
+// A message's text on one line, whatever it names: a table's column names and values, and a
+// path, may hold line breaks and other control characters, which would end the line, move
+// the cursor or clear the terminal. Each is shown as \xHH instead.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    line.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            line += c;
+            continue;
+        }
+        static const char kHex[] = "0123456789abcdef";
+        line += "\\x";
+        line += kHex[byte >> 4];
+        line += kHex[byte & 0xf];
+    }
+    return line;
+}
+
 // Prints each message on a line of its own; a progress bar on the same stream is ended for
 // good first, since every message of the conversion comes after its progress. A warning
 // comes while the conversion goes on, on a line of its own above the bar.
@@ -37,13 +57,13 @@ public:
     }
     void ShowFailure(const char* text, const std::string& reason) override {
         ShowMessage(text);
-        if (!reason.empty()) m_err << reason << '\n' << std::flush;
+        if (!reason.empty()) m_err << OneLine(reason) << '\n' << std::flush;
     }
     void ShowWarning(const std::string& text) override {
         if (m_display) {
-            m_display->Say(kWarningPrefix + text);
+            m_display->Say(kWarningPrefix + OneLine(text));
         } else {
-            m_err << kWarningPrefix << text << '\n' << std::flush;
+            m_err << kWarningPrefix << OneLine(text) << '\n' << std::flush;
         }
     }
 

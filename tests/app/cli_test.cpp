@@ -295,6 +295,39 @@ TEST(Cli, ConvertWarnsOfAFactorThatIsNoPlainNumber) {
     EXPECT_NE(ReadFileBytes(dir.File("city.kml")).find("0.000000,0.000000,24.000000\r\n"), std::string::npos);
 }
 
+// A table's names and the command's own words may hold line breaks and other control
+// characters; every warning and every reason is still one line, with them shown as \xHH.
+TEST(Cli, MessagesStayOnOneLineWhateverTheNamesHold) {
+    TestDir dir;
+    ASSERT_TRUE(shapewriter::WriteShapes(dir.File("city.shp"), shapewriter::kPolygon,
+                                         {{{shapewriter::Rectangle(0, 0, 1, 1)}}}));
+    // Two columns of one name with a line break in it: the second is named apart, and the
+    // warning says so.
+    ASSERT_TRUE(shapewriter::WriteTable(dir.File("city.dbf"), {{"A\nB", 'N', 10, 2}, {"A\nB", 'N', 10, 2}},
+                                        {{"12", "3"}}));
+    struct Case {
+        std::vector<std::string> options;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--height", "3", "--attributes"},
+         0,
+         "vantrel-cli: warning: 1 column has the name of a column before it and is named apart in the document: "
+         "A\\x0aB as A\\x0aB_2; --name, --field, --color-by and --attributes take that name too\nCompleted\n"},
+        {{"--field", "NO\r\nSUCH\x1b[2J"},
+         1,
+         "Height field is not found.\n" + dir.File("city.dbf") + ": no field named NO\\x0d\\x0aSUCH\\x1b[2J\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"convert", dir.File("city.shp"), dir.File("city.kml")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliRun r = RunCli(args);
+        EXPECT_EQ(r.status, c.status) << c.options[0];
+        EXPECT_EQ(r.err, c.err) << c.options[0];
+    }
+}
+
 TEST(Cli, ConvertProblemsExitOneWithTheMessagesInOrder) {
     TestDir dir;
     WriteCity(dir);
