@@ -316,7 +316,8 @@ bool COutputFile::OpenTemporary(const std::string& path, const struct stat* repl
 }
 
 void COutputFile::Flush() {
-    WriteOut(m_buffer.data(), m_buffer.size());
+    const std::string_view buffered(m_buffer);
+    WriteOut(&buffered, 1);
     m_buffer.clear();
 }
 
@@ -334,6 +335,12 @@ void COutputFile::WriteSeveral(const std::string_view* pieces, std::size_t count
         return;
     }
     Flush();
+    WriteOut(pieces, count);
+}
+
+void COutputFile::WriteOut(const std::string_view* pieces, std::size_t count) {
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) total += pieces[i].size();
     BeforeWriting(total);
     // A few pieces at a time: writev takes at most IOV_MAX, and a write cut short goes on
     // from where it stopped, inside a piece or at the next.
@@ -368,23 +375,6 @@ void COutputFile::WriteSeveral(const std::string_view* pieces, std::size_t count
             done -= take;
             if (vectors[first].iov_len == 0) ++first;
         }
-    }
-}
-
-void COutputFile::WriteOut(const char* data, std::size_t size) {
-    BeforeWriting(size);
-    std::size_t left = size;
-    while (!m_failed && left > 0) {
-        const ssize_t n = ::write(m_fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            m_failed = true;
-            FailWithErrno(m_target);
-            break;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-        m_written += static_cast<unsigned long long>(n);
     }
 }
 

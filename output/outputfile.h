@@ -48,7 +48,7 @@ public:
     void Write(std::string_view bytes) override {
         if (bytes.size() >= kDirectSize) {
             Flush();
-            WriteOut(bytes.data(), bytes.size());
+            WriteOut(&bytes, 1);
             return;
         }
         m_buffer.append(bytes);
@@ -91,7 +91,9 @@ private:
     // comes. Commit cuts off what was reserved and not written.
     static constexpr std::size_t kReserveStep = 16u << 20;
     void Flush();
-    void WriteOut(const char* data, std::size_t size);
+    // Writes the pieces to the file, one after another, retrying after signals and going on
+    // after a short write; a failure is kept for Commit.
+    void WriteOut(const std::string_view* pieces, std::size_t count);
     // Reserves ahead, when due, for a write of size bytes.
     void BeforeWriting(std::size_t size);
     // Reserves space up to past the end of a write of size bytes; only advice: a system that

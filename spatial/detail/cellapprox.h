@@ -83,7 +83,6 @@ private:
     const Cell& LeafAt(double column, double row);
     const Cell& CellAt(int level, std::int64_t column, std::int64_t row);
     void Build(Cell& cell, int level, std::int64_t column, std::int64_t row) const;
-    friend class Shared;
 
     double m_cellSize;
     double m_perCell;  // 1 / m_cellSize
