@@ -11,10 +11,12 @@
 # against the longitude/latitude city instead), and, where ogr2ogr is installed, GDAL's LIBKML
 # driver as a peer; and the field-mode document as a KMZ archive, flat and tiled, and as a 3D
 # Tiles tileset (DIR/tileset.json), against the flat KML, and the tiled archive of two layers
-# of half the buildings each (make-city N/2 with SEED and SEED+1), against the one layer; and fixed mode on the same city in other projected systems (make-city --crs: the
-# British National Grid around Birmingham, ETRS89 LAEA Europe around Prague, NAD83 / New York
-# Long Island in US feet, NSIDC's polar stereographic north at 88.5 N), each held against the
-# longitude/latitude city too. The runs of one size alternate (cli, utm, floor, cli, utm, floor, ...)
+# of half the buildings each (make-city N/2 with SEED and SEED+1), against the one layer; and
+# fixed mode on the same city in other projected systems (make-city --crs: the British
+# National Grid around Birmingham, ETRS89 LAEA Europe around Prague, NAD83 / New York Long
+# Island in US feet, NSIDC's polar stereographic north at 88.5 N), each held against a run of
+# the longitude/latitude city of its own, straight before it. The runs of one size alternate
+# (cli, utm, floor, cli, utm, floor, ...)
 # after one warm-up run of each, so a drift of the machine's speed touches all of them alike;
 # every figure is the median of RUNS runs as GNU time reports them. The peer's runs follow
 # those rounds rather than sit between them:
@@ -98,6 +100,7 @@ invoke() {
     utm-fixed-*) run "$1" "$cli" convert "$utm.shp" "$out" --height 10 ;;
     utm-field-*) run "$1" "$cli" convert "$utm.shp" "$out" --field HEIGHT ;;
     crs*-fixed-*) code=${1#crs}; code=${code%%-*}; run "$1" "$cli" convert "$WORK/city$code-$n.shp" "$out" --height 10 ;;
+    lonlat*-fixed-*) run "$1" "$cli" convert "$base.shp" "$out" --height 10 ;;
     kmz-field-*) run "$1" "$cli" convert "$base.shp" "$WORK/$1.kmz" --field HEIGHT ;;
     tiles-field-*) run "$1" "$cli" convert "$base.shp" "$WORK/$1.kmz" --field HEIGHT --tiles ;;
     tileset-field-*) rm -rf "$WORK/$1"; run "$1" "$cli" convert "$base.shp" "$WORK/$1/tileset.json" --field HEIGHT ;;
@@ -144,7 +147,10 @@ for n in $SIZES; do
   names=("cli-fixed-$n" "utm-fixed-$n" "floor-fixed-$n" "cli-field-$n" "utm-field-$n" "floor-field-$n"
          "cli-attributes-$n" "floor-attributes-$n" "kmz-field-$n" "tiles-field-$n" "layers-field-$n"
          "tileset-field-$n")
-  for code in $SYSTEMS; do names+=("crs$code-fixed-$n"); done
+  # Each projected city's run straight after a longitude/latitude run of its own, held against
+  # that one alone: where in the round a run falls (after which program, how much memory that
+  # one gave back) moves a figure on a virtual machine more than a ratio's goal leaves room for.
+  for code in $SYSTEMS; do names+=("lonlat$code-fixed-$n" "crs$code-fixed-$n"); done
   with_peer=0
   if [ -n "$peer" ] && [ "$n" -le "$PEER_MAX" ]; then with_peer=1; fi
   for name in "${names[@]}" "peer-$n"; do rm -f "$WORK/$name.times"; done
@@ -230,13 +236,14 @@ for n in $SIZES; do
       "$(ratio "${cpu[$name]}" "${cpu[cli-$mode-$n]}")"
   done
   if [ -n "$SYSTEMS" ]; then
-    echo "the same city in other projected systems, fixed mode, against the longitude/latitude city:"
-    printf '%-12s %-10s %9s %9s %10s %11s %10s\n' program EPSG "wall s" "cpu s" "peak MiB" "wall/lonlat" "cpu/lonlat"
+    echo "the same city in other projected systems, fixed mode, against the longitude/latitude runs paired with them:"
+    printf '%-12s %-10s %9s %9s %10s %11s %11s %10s\n' program EPSG "wall s" "cpu s" "peak MiB" "lonlat s" "wall/lonlat" "cpu/lonlat"
     for code in $SYSTEMS; do
       name=crs$code-fixed-$n
-      printf '%-12s %-10s %9s %9s %10s %11s %10s\n' vantrel-cli "$code" "${wall[$name]}" "${cpu[$name]}" \
-        "$(mib "${rss[$name]}")" "$(ratio "${wall[$name]}" "${wall[cli-fixed-$n]}")" \
-        "$(ratio "${cpu[$name]}" "${cpu[cli-fixed-$n]}")"
+      pair=lonlat$code-fixed-$n
+      printf '%-12s %-10s %9s %9s %10s %11s %11s %10s\n' vantrel-cli "$code" "${wall[$name]}" "${cpu[$name]}" \
+        "$(mib "${rss[$name]}")" "${wall[$pair]}" "$(ratio "${wall[$name]}" "${wall[$pair]}")" \
+        "$(ratio "${cpu[$name]}" "${cpu[$pair]}")"
     done
   fi
   echo "KMZ archives of the field-mode document, flat and tiled (and tiled from two layers of half the buildings each),"
