@@ -277,10 +277,13 @@ const CCellApproximation::Cell& CCellApproximation::LeafAt(double column, double
         const std::int64_t c = Floor(column * scale), r = Floor(row * scale);
         const Cell& cell = CellAt(level, c, r);
         if (cell.answer == Answer::Split) continue;
+        // Scaling by a power of two is exact both ways, so a column is in this range exactly
+        // when Floor(column * scale) is c.
         m_last = &cell;
-        m_lastKey = KeyOf(level, c, r);
-        m_lastLevel = level;
-        m_lastScale = scale;
+        m_lastMinColumn = static_cast<double>(c) / scale;
+        m_lastEndColumn = static_cast<double>(c + 1) / scale;
+        m_lastMinRow = static_cast<double>(r) / scale;
+        m_lastEndRow = static_cast<double>(r + 1) / scale;
         return cell;
     }
 }
@@ -288,18 +291,28 @@ const CCellApproximation::Cell& CCellApproximation::LeafAt(double column, double
 bool CCellApproximation::Transform(const double* inX, const double* inY, double* outX, double* outY,
                                    std::size_t count) {
     m_pending.clear();
+    // The loop's state in locals: the writes to outX and outY could otherwise be this object's
+    // numbers, for all the compiler knows, and have them read again for every point.
+    const double perCell = m_perCell;
+    const Cell* last = m_last;
+    double minColumn = m_lastMinColumn, endColumn = m_lastEndColumn, minRow = m_lastMinRow, endRow = m_lastEndRow;
     for (std::size_t i = 0; i < count; ++i) {
         const double x = inX[i], y = inY[i];
-        const double column = x * m_perCell, row = y * m_perCell;
+        const double column = x * perCell, row = y * perCell;
         // A NaN fails both tests too.
         if (!(std::fabs(column) < kIndexLimit && std::fabs(row) < kIndexLimit)) {
             m_pending.push_back(i);
             continue;
         }
         // Most points fall into the cell of the point before.
-        const bool same =
-            m_last && KeyOf(m_lastLevel, Floor(column * m_lastScale), Floor(row * m_lastScale)) == m_lastKey;
-        const Cell& cell = same ? *m_last : LeafAt(column, row);
+        if (!(last && column >= minColumn && column < endColumn && row >= minRow && row < endRow)) {
+            last = &LeafAt(column, row);
+            minColumn = m_lastMinColumn;
+            endColumn = m_lastEndColumn;
+            minRow = m_lastMinRow;
+            endRow = m_lastEndRow;
+        }
+        const Cell& cell = *last;
         if (cell.answer != Answer::Polynomial) {
             m_pending.push_back(i);
             continue;

@@ -79,7 +79,7 @@ private:
     };
 
     // The cell of the finest level that holds the point at (column, row) in top-level cell
-    // units, made on first use.
+    // units, made on first use; it becomes the last leaf asked for.
     const Cell& LeafAt(double column, double row);
     const Cell& CellAt(int level, std::int64_t column, std::int64_t row);
     void Build(Cell& cell, int level, std::int64_t column, std::int64_t row) const;
@@ -91,11 +91,11 @@ private:
     CellDomain m_domain;
     // Cells by level, column and row; cleared when it grows past a few megabytes.
     std::unordered_map<std::uint64_t, Cell> m_cells;
-    // The last leaf asked for, its level's scale (2^level) and key.
-    std::uint64_t m_lastKey = 0;
-    double m_lastScale = 1.0;
-    int m_lastLevel = 0;
+    // The last leaf asked for, and its extent in top-level cell units: a point at a column
+    // and row within [min, end) lies in it.
     const Cell* m_last = nullptr;
+    double m_lastMinColumn = 0.0, m_lastEndColumn = 0.0;
+    double m_lastMinRow = 0.0, m_lastEndRow = 0.0;
     // The points of one call that go to the exact transformation.
     std::vector<std::size_t> m_pending;
     std::vector<double> m_pendingX, m_pendingY;

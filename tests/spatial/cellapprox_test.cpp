@@ -107,6 +107,17 @@ struct Smooth {
     }
 };
 
+// Smooth, but with waves of some 100 km along x: cells of 4000 are halved, some more than
+// once, and the cubics of two neighbouring cells differ in their last bits where they meet.
+struct Wavy {
+    static bool Transform(void* context, double* x, double* y, std::size_t n) {
+        std::vector<double> along(x, x + n);
+        Smooth::Transform(context, x, y, n);
+        for (std::size_t i = 0; i < n; ++i) x[i] += 1e-3 * std::sin(along[i] / 15000.0);
+        return true;
+    }
+};
+
 // Smooth, but nothing east of x = 30000 transforms.
 struct Bounded {
     static bool Transform(void* context, double* x, double* y, std::size_t n) {
@@ -240,6 +251,39 @@ TEST(CellApproximation, AnswersDependOnNothingButThePoint) {
         const std::size_t j = x.size() - 1 - i;
         ASSERT_EQ(x1[i], x2[j]);
         ASSERT_EQ(y1[i], y2[j]);
+    }
+}
+
+// Points on the edges between cells of every level, and a hair short of them, visited back and
+// forth across each edge: each is answered by the cell it lies in, as an approximation that
+// sees it alone answers it, and not by the cell of the point before.
+TEST(CellApproximation, APointOnACellsEdgeIsAnsweredAsItIsAlone) {
+    struct Case {
+        const char* name;
+        CCellApproximation::Exact exact;
+    };
+    for (const Case& c : {Case{"wavy", &Wavy::Transform}, Case{"stepped", &Stepped::Transform}}) {
+        std::vector<double> x, y;
+        for (const bool east : {true, false}) {
+            for (const double edge : {8000.0, 12000.0, 12500.0, 13000.0, 14000.0, 16000.0, -4000.0}) {
+                const double below = std::nextafter(edge, -HUGE_VAL);
+                for (const double at : {below, edge, below, edge + 1.0, edge, below}) {
+                    x.push_back(east ? at : 13000.25);
+                    y.push_back(east ? 2000.0 : at);
+                }
+            }
+        }
+        std::vector<double> together = x, togetherY = y;
+        CCellApproximation cells(4000.0, c.exact, nullptr);
+        ASSERT_TRUE(InPlace(cells, together.data(), togetherY.data(), x.size())) << c.name;
+        EXPECT_GT(cells.Approximated(), x.size() / 2) << c.name;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            double aloneX = x[i], aloneY = y[i];
+            CCellApproximation alone(4000.0, c.exact, nullptr);
+            ASSERT_TRUE(InPlace(alone, &aloneX, &aloneY, 1)) << c.name;
+            ASSERT_EQ(together[i], aloneX) << c.name << " point " << i << " at " << x[i] << ", " << y[i];
+            ASSERT_EQ(togetherY[i], aloneY) << c.name << " point " << i << " at " << x[i] << ", " << y[i];
+        }
     }
 }
 
