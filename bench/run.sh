@@ -110,7 +110,13 @@ invoke() {
   esac
 }
 
-declare -A wall cpu rss
+# discard NAME: removes what the run NAME wrote. Every output goes as soon as nothing needs it
+# any more: a round leaves gigabytes of documents behind, and the kernel writing those back to
+# disk while the next runs go on (and freeing what they hold) would weigh on whichever run
+# falls there.
+discard() { [ -n "$1" ] && rm -rf "$WORK/$1.kml" "$WORK/$1.kmz" "$WORK/$1"; }
+
+declare -A wall cpu rss bytes
 for n in $SIZES; do
   base=$WORK/city$n
   utm=$WORK/cityutm$n
@@ -156,7 +162,10 @@ for n in $SIZES; do
   for name in "${names[@]}" "peer-$n"; do rm -f "$WORK/$name.times"; done
 
   for ((r = 0; r <= RUNS; r++)); do  # run 0 is the warm-up
-    for name in "${names[@]}"; do invoke "$name"; done
+    for name in "${names[@]}"; do
+      invoke "$name"
+      if ((r > 0)); then discard "$name"; fi
+    done
     if ((r == 0)); then
       for mode in fixed field attributes; do
         if ! cmp -s "$WORK/cli-$mode-$n.kml" "$WORK/floor-$mode-$n.kml"; then
@@ -187,12 +196,21 @@ for n in $SIZES; do
         echo "run.sh: at $n buildings the KMZ's doc.kml is not the KML document" >&2
         exit 1
       fi
-      for name in "${names[@]}"; do rm -f "$WORK/$name.times"; done
+      # What the report gives of the documents' sizes, before they go.
+      bytes[kml-fixed]=$(stat -c %s "$WORK/cli-fixed-$n.kml")
+      bytes[kml-field]=$(stat -c %s "$WORK/cli-field-$n.kml")
+      for mode in kmz tiles layers; do bytes[$mode]=$(stat -c %s "$WORK/$mode-field-$n.kmz"); done
+      bytes[tileset]=$(du -sb "$WORK/tileset-field-$n" | cut -f1)
+      for name in "${names[@]}"; do
+        rm -f "$WORK/$name.times"
+        discard "$name"
+      done
     fi
   done
   if ((with_peer)); then
     for ((r = 0; r <= RUNS; r++)); do
       invoke "peer-$n"
+      discard "peer-$n"
       if ((r == 0)); then rm -f "$WORK/peer-$n.times"; fi
     done
   fi
@@ -204,7 +222,7 @@ for n in $SIZES; do
     rss[$name]=$(cut -d' ' -f3 "$WORK/$name.times" | median)
   done
   shp_kib=$(( $(stat -c %s "$base.shp") / 1024 ))
-  kml_kib=$(( $(stat -c %s "$WORK/cli-fixed-$n.kml") / 1024 ))
+  kml_kib=$(( bytes[kml-fixed] / 1024 ))
   budget_kib=$(( 2 * shp_kib + 64 * 1024 ))
 
   echo
@@ -249,17 +267,11 @@ for n in $SIZES; do
   echo "KMZ archives of the field-mode document, flat and tiled (and tiled from two layers of half the buildings each),"
   echo "and the 3D Tiles tileset of it, against the flat KML:"
   printf '%-12s %-10s %9s %9s %10s %11s %10s\n' program mode "wall s" "cpu s" "peak MiB" "wall/kml" "size/kml"
-  kml_bytes=$(stat -c %s "$WORK/cli-field-$n.kml")
   for mode in kmz tiles layers tileset; do
     name=$mode-field-$n
-    if [ "$mode" = tileset ]; then
-      bytes=$(du -sb "$WORK/$name" | cut -f1)
-    else
-      bytes=$(stat -c %s "$WORK/$name.kmz")
-    fi
     printf '%-12s %-10s %9s %9s %10s %11s %10s\n' vantrel-cli "$mode" "${wall[$name]}" "${cpu[$name]}" \
       "$(mib "${rss[$name]}")" "$(ratio "${wall[$name]}" "${wall[cli-field-$n]}")" \
-      "$(ratio "$bytes" "$kml_bytes")"
+      "$(ratio "${bytes[$mode]}" "${bytes[kml-field]}")"
   done
   for name in cli-fixed cli-field cli-attributes utm-fixed utm-field kmz-field tiles-field layers-field tileset-field; do
     over=$(awk -v r="${rss[$name-$n]}" -v b="$budget_kib" 'BEGIN {print (r > b) ? "OVER" : "within"}')
@@ -301,9 +313,11 @@ if [ "$SCALING" = 1 ]; then
   for ((r = 0; r <= RUNS; r++)); do
     for set in "${sets[@]}"; do
       run "scale$set" taskset -c "$set" "$cli" convert "$base.shp" "$WORK/scale$set.kml" --height 10
+      discard "scale$set"
     done
     rm -f "$WORK/copy.kml"
     run copy taskset -c "${sets[0]}" cp "$WORK/finished.kml" "$WORK/copy.kml"
+    discard copy
     if ((r == 0)); then for name in "${names[@]}" copy; do rm -f "$WORK/$name.times"; done; fi
   done
   for name in "${names[@]}" copy; do
