@@ -1,5 +1,6 @@
 #include "spatial/detail/cellapprox.h"
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
@@ -90,6 +91,9 @@ constexpr std::size_t kCheckCount = sizeof kChecks / sizeof kChecks[0];
 
 // How many times a cell may be halved: the finest cells have an eighth of the side.
 constexpr int kDeepest = 3;
+// The most a polynomial may miss a check by: well inside the tolerance, as the checks are
+// only a few of the cell's points.
+constexpr double kCheckLimit = CCellApproximation::kTolerance / 64;
 // Top-level cell indices beyond this are left to the exact transformation (and keep the key
 // exact: 31 bits for the column and the row at every level, 2 for the level).
 constexpr double kIndexLimit = 1u << (29 - kDeepest);
@@ -236,16 +240,34 @@ void CCellApproximation::Build(Cell& cell, int level, std::int64_t column, std::
             }
         }
     }
+    // Whether every check is within the limit (a NaN is not), and the least misfit of a check,
+    // in units of the limit: how far off the polynomial is all over the cell, not only near
+    // a step of the transformation that one check may be close to.
+    bool fits = true;
+    double least = HUGE_VAL;
     for (std::size_t c = 0; c < kCheckCount; ++c) {
         const Pair out = Evaluate(cell.out, kChecks[c][0], kChecks[c][1]);
-        if (!(std::fabs(out[0] - x[16 + c]) <= kTolerance / 64) ||
-            !(std::fabs(out[1] - y[16 + c]) <= kTolerance / 64)) {
-            // Too coarse for the polynomial: four cells of half the side may do.
-            if (level < kDeepest) cell.answer = Answer::Split;
-            return;
-        }
+        const double missX = std::fabs(out[0] - x[16 + c]) / kCheckLimit;
+        const double missY = std::fabs(out[1] - y[16 + c]) / kCheckLimit;
+        if (!(missX <= 1.0) || !(missY <= 1.0)) fits = false;
+        // A NaN leaves the least as it is.
+        const double miss = std::max(missX, missY);
+        if (miss < least) least = miss;
     }
-    cell.answer = Answer::Polynomial;
+    if (fits) {
+        cell.answer = Answer::Polynomial;
+        return;
+    }
+    if (level == kDeepest) return;
+    // Too coarse for the polynomial: cells of half the side may do. A cubic's misfit falls
+    // with the fourth power of the side, so each halving takes it to about a sixteenth; a
+    // level where even the least misfit would still be four times too much is halved again
+    // before it is built. Which level answers changes only the work: every cell that answers
+    // passed its own checks.
+    cell.answer = Answer::Split;
+    int next = level + 1;
+    for (double expected = least / 16; next < kDeepest && expected > 4; expected /= 16) ++next;
+    cell.next = static_cast<std::uint8_t>(next);
 }
 
 const CCellApproximation::Cell& CCellApproximation::CellAt(int level, std::int64_t column, std::int64_t row) {
@@ -272,11 +294,14 @@ const CCellApproximation::Cell& CCellApproximation::CellAt(int level, std::int64
 const CCellApproximation::Cell& CCellApproximation::LeafAt(double column, double row) {
     // Halving a cell doubles the scale exactly, so a point's cell at each level lies inside
     // its cell at the level above.
-    double scale = 1.0;
-    for (int level = 0;; ++level, scale *= 2) {
+    for (int level = 0;;) {
+        const auto scale = static_cast<double>(1 << level);
         const std::int64_t c = Floor(column * scale), r = Floor(row * scale);
         const Cell& cell = CellAt(level, c, r);
-        if (cell.answer == Answer::Split) continue;
+        if (cell.answer == Answer::Split) {
+            level = cell.next;
+            continue;
+        }
         // Scaling by a power of two is exact both ways, so a column is in this range exactly
         // when Floor(column * scale) is c.
         m_last = &cell;

@@ -76,6 +76,7 @@ private:
         double perHalf = 0.0;  // 2 / the cell's side
         Pair out[16] = {};     // x and y out: coefficient of u^i v^j at [i * 4 + j]
         Answer answer = Answer::Exactly;
+        std::uint8_t next = 0;  // of a cell that is split: the level its point's cell is at
     };
 
     // The cell of the finest level that holds the point at (column, row) in top-level cell

@@ -118,6 +118,19 @@ struct Wavy {
     }
 };
 
+// A quartic along x, the same everywhere: a cubic's misfit is alike all over a cell, some two
+// thousand times the checks' limit in a cell of 4000 and a sixteenth of that with each halving.
+struct Quartic {
+    static bool Transform(void*, double* x, double* y, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double t = x[i] / 4000.0;
+            x[i] = 9.0 + x[i] / 68000.0 + 4e-6 * t * t * t * t;
+            y[i] = 53.0 + y[i] / 111000.0;
+        }
+        return true;
+    }
+};
+
 // Smooth, but nothing east of x = 30000 transforms.
 struct Bounded {
     static bool Transform(void* context, double* x, double* y, std::size_t n) {
@@ -217,6 +230,46 @@ TEST(CellApproximation, OnlyTheFinestCellAcrossAStepIsLeftToTheExactTransformati
     for (std::size_t i = 0; i < x.size(); ++i) {
         ASSERT_EQ(Text(x[i]), Text(ex[i])) << "point " << i;
         ASSERT_EQ(Text(y[i]), Text(ey[i])) << "point " << i;
+    }
+}
+
+// Where a cell misses by far too much all over, the levels whose misfit is sure to be too
+// much are not built, and every point still has the exact text.
+TEST(CellApproximation, LevelsSureToBeTooCoarseAreNotBuilt) {
+    struct Case {
+        const char* name;
+        CCellApproximation::Exact exact;
+        std::uint64_t built;
+    };
+    // The quartic: the top cell and its 64 finest cells, none of the 4 + 16 between. A step
+    // is a misfit all over to a cubic: along it, the top cell and the 8 finest cells the
+    // points cross.
+    for (const Case& c : {Case{"quartic", &Quartic::Transform, 1 + 64},
+                          Case{"stepped", &Stepped::Transform, 1 + 8}}) {
+        std::vector<double> x, y;
+        if (c.exact == &Quartic::Transform) {
+            for (int i = 0; i < 40; ++i) {
+                for (int j = 0; j < 40; ++j) {
+                    x.push_back(50.0 + i * 100.0);
+                    y.push_back(50.0 + j * 100.0);
+                }
+            }
+        } else {
+            for (int i = 0; i < 400; ++i) {
+                x.push_back(12100.0 + i * 9.5);
+                y.push_back(500.0 + i * 0.5);
+            }
+        }
+        std::vector<double> ex = x, ey = y;
+        c.exact(nullptr, ex.data(), ey.data(), ex.size());
+        CCellApproximation cells(4000.0, c.exact, nullptr);
+        ASSERT_TRUE(InPlace(cells, x.data(), y.data(), x.size())) << c.name;
+        EXPECT_EQ(cells.Built(), c.built) << c.name;
+        EXPECT_GT(cells.Approximated(), x.size() * 8 / 10) << c.name;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            ASSERT_EQ(Text(x[i]), Text(ex[i])) << c.name << " point " << i;
+            ASSERT_EQ(Text(y[i]), Text(ey[i])) << c.name << " point " << i;
+        }
     }
 }
 
