@@ -241,8 +241,8 @@ void CCellApproximation::Build(Cell& cell, int level, std::int64_t column, std::
         }
     }
     // Whether every check is within the limit (a NaN is not), and the least misfit of a check,
-    // in units of the limit: how far off the polynomial is all over the cell, not only near
-    // a step of the transformation that one check may be close to.
+    // in units of the limit: how far off the polynomial is all over the cell, not only where
+    // it is worst.
     bool fits = true;
     double least = HUGE_VAL;
     for (std::size_t c = 0; c < kCheckCount; ++c) {
